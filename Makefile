@@ -1,0 +1,35 @@
+# A thin front over the CMake presets. Every target first installs the packages it lacks.
+
+JOBS ?= $(shell nproc)
+
+.PHONY: all test sanitize lint format clean
+
+# $(call build,PRESET[,TARGETS])
+define build
+	@scripts/install-packages build
+	cmake --preset $(1) --log-level=WARNING
+	cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2))
+endef
+
+all:
+	$(call build,release)
+
+test: all
+	ctest --preset release -j $(JOBS)
+
+sanitize:
+	$(call build,sanitize)
+	ctest --preset sanitize -j $(JOBS)
+
+SOURCES = $(shell find $(wildcard src tests examples bench fuzz) -name '*.h' -o -name '*.cpp')
+
+lint:
+	@scripts/install-packages lint
+	@clang-format --dry-run --Werror $(SOURCES)
+
+format:
+	@scripts/install-packages lint
+	@clang-format -i $(SOURCES)
+
+clean:
+	rm -rf build
