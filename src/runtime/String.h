@@ -112,6 +112,11 @@ class String {
   friend bool operator==(const String& left, const Text& right) noexcept {
     return left.view() == viewOf(right);
   }
+  // Clang 14 does not find this one by reversing the one above.
+  template <PlainText Text>
+  friend bool operator==(const Text& left, const String& right) noexcept {
+    return viewOf(left) == right.view();
+  }
   template <PlainText Text>
   friend std::strong_ordering operator<=>(const String& left, const Text& right) noexcept {
     return left.view() <=> viewOf(right);
