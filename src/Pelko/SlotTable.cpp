@@ -22,8 +22,8 @@ std::string_view nameIn(const NameField& field) { return {field, strnlen(field, 
 
 void storeName(DebugHandler& handler, NameField& field, std::string_view name, const char* what) {
   if (name.size() >= sizeof field) {
-    const std::string text = Dravo::concat("SlotTable::Header() ", what, name, " exceeds ",
-                                           sizeof field, " characters");
+    const std::string text =
+        Dravo::concat("SlotTable::Header() ", what, name, " exceeds ", sizeof field, " characters");
     DRAVO_TRACE(handler, 0, text);
     Dravo::InvalidInitializeException::throwException(text);
   }
