@@ -11,7 +11,7 @@ class CollectionDescriptor {
   virtual ~CollectionDescriptor() = default;
   virtual std::string toString() const = 0;
 
- protected:
+  /// Only so that a derived descriptor can default its own: there is nothing here to compare.
   bool operator==(const CollectionDescriptor&) const = default;
 };
 
