@@ -81,6 +81,9 @@ class LinkQueue {
   /// The first element behind `key`, whether or not that is present; null at the end.
   const Record* firstAfter(K key) const { return firstFrom(key + 1); }
 
+  /// The position that enq() gives out next.
+  K nextKey() const { return nextKey_; }
+
   /// Appends `value` and returns its position.
   K enq(V value) {
     const K key = nextKey_;

@@ -123,3 +123,12 @@ String valueToStrepOfValueArray(Iterator iterator) {
 }
 
 }  // namespace Kel
+
+namespace Nuvi {
+
+template <class E, class Index, U32 N>
+Kel::String valueToStrep(const PodArray<E, Index, N>& array) {
+  return Kel::valueToStrepOfValueArray(array.begin());
+}
+
+}  // namespace Nuvi

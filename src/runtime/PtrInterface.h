@@ -19,6 +19,8 @@ struct KelType;
 class PtrInterface : public VFPtrInterface {
  public:
   class NotifieeConst;
+  /// Redeclared by each type of the kit, which finds its base this way.
+  using KelSelf = PtrInterface;
 
   PtrInterface(const PtrInterface&) = delete;
   PtrInterface& operator=(const PtrInterface&) = delete;

@@ -1,0 +1,5 @@
+#include "entities/AgentAllocTrack.h"
+
+#include "platform/Kel/Define.h"
+
+KEL_DEFINE_TYPE(Agent::AllocTrack);
