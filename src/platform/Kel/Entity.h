@@ -75,4 +75,7 @@ class Entity : public Notifier {
   AttributeId parentAttrId_ = 0;
 };
 
+/// Empty for null.
+inline Name nameOf(const Ptr<const Entity>& entity) { return entity ? entity->name() : Name(); }
+
 }  // namespace Kel

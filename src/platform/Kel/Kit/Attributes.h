@@ -96,7 +96,8 @@
 
 /// ATTR(Owned, id, T, x, X [, effect]): an object that the owner creates. `x()`, `xDel()`, `onX()`,
 /// and `xIs(constructor arguments)`, which keeps the held object if it was made with the same ones
-/// and otherwise replaces it. T may be incomplete wherever these two are not called.
+/// and otherwise replaces it. T may be incomplete wherever these two are not called. The old object
+/// goes after the new one is made, unless T has `static constexpr bool kelExclusive = true`.
 #define KEL_MEMBERS_Owned(id, T, x, X, ...)                                                        \
  private:                                                                                          \
   ::Kel::Ptr<T> x##_;                                                                              \

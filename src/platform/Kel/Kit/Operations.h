@@ -99,18 +99,23 @@ void adopt(PtrInterface& owner, AttributeId id, PtrInterface& object);
 void orphan(const PtrInterface& owner, PtrInterface& object);
 void retire(PtrInterface& object);
 
+template <class T>
+void letGo(const PtrInterface& owner, Ptr<T> object) {
+  if (!object) return;
+  orphan(owner, *object);
+  retire(*object);
+}
+
 template <class Owner, class T, class... Args>
 Ptr<T> ownedIs(Owner& owner, AttributeId id, Ptr<T>& held, void (Owner::*changed)(),
                Args&&... args) {
   if (const Ptr<T> kept = held; kept && firstDifference(*kept, args...) == kNoDifference) {
     return kept;
   }
+  if constexpr (requires { requires T::kelExclusive; }) letGo(owner, std::move(held));
   const Ptr<T> created = allocate<T>(std::forward<Args>(args)...);
   adopt(owner, id, *created);
-  if (const Ptr<T> old = std::exchange(held, created)) {
-    orphan(owner, *old);
-    retire(*old);
-  }
+  letGo(owner, std::exchange(held, created));
   (owner.*changed)();
   return created;
 }
