@@ -53,6 +53,20 @@ class Activity {
   std::size_t position_ = 0;  // In queue_.
 };
 
+/// An activity inside an object, which runs one of that object's member functions.
+template <class Owner, void (Owner::*work)(), ActivityName (Owner::*name)() const>
+class MemberActivity final : public Activity {
+ public:
+  explicit MemberActivity(Owner& owner, U32 priority = kDefaultPriority)
+      : Activity(priority), owner_(owner) {}
+
+ private:
+  void run() override { (owner_.*work)(); }
+  ActivityName activityName() const override { return (owner_.*name)(); }
+
+  Owner& owner_;
+};
+
 /// Activities in the order of a rank and, for equal ranks, of their arrival. A binary heap whose
 /// members know their position, so that any of them can leave.
 class ActivityQueue {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/Exception.h"
+#include "base/Assert.h"
 #include "base/Time.h"
 #include "platform/Kel/ActivityLock.h"
 #include "runtime/ValueText.h"
@@ -150,12 +150,14 @@ void EventLoop::account(const ActivityName& name, U32 priority) {
 
 void EventLoop::makeReady(Activity& activity) {
   if (activity.queue_ == &ready_ || activity.queue_ == &running_) return;
-  ready_.add(activity, activity.priority());
-  if (asleep_) poller_.wake();
+  enqueue(ready_, activity, activity.priority());
 }
 
-void EventLoop::makeWait(Activity& activity, double time) {
-  waiting_.add(activity, time);
+void EventLoop::makeWait(Activity& activity, double time) { enqueue(waiting_, activity, time); }
+
+void EventLoop::enqueue(ActivityQueue& queue, Activity& activity, double rank) {
+  DRAVO_ASSERT(!lockCheck_ || ActivityLock::instance().heldByThisThread());
+  queue.add(activity, rank);
   if (asleep_) poller_.wake();
 }
 

@@ -39,6 +39,9 @@ class EventLoop final : public Dravo::Platform::Scheduler {
   /// A cell that counts the times the loop goes to sleep; null for none.
   void activityWaitCounterIs(U64* counter) { waitCounter_ = counter; }
 
+  /// Makes it an assertion failure to schedule an activity without holding the activity lock.
+  void lockCheckIs(bool on) { lockCheck_ = on; }
+
   /// For a forked child that is not to carry on its parent's work: cancels every activity and
   /// silences every descriptor watch.
   void abandonWork();
@@ -57,6 +60,7 @@ class EventLoop final : public Dravo::Platform::Scheduler {
 
   void makeReady(Activity& activity);
   void makeWait(Activity& activity, double time);
+  void enqueue(ActivityQueue& queue, Activity& activity, double rank);
 
   int waitMilliseconds(double maxWait) const;
   int waitForEvents(epoll_event* events, int capacity, double maxWait);
@@ -69,6 +73,7 @@ class EventLoop final : public Dravo::Platform::Scheduler {
   ActivityQueue ready_;    // For the next step 3. Ranked by priority.
   ActivityQueue running_;  // Those of this step 3 that have not run yet. Ranked by priority.
   bool asleep_ = false;    // Only another thread ever sees it true.
+  bool lockCheck_ = false;
   double lastReading_ = 0;
   LoopFigures figures_;
   U64* waitCounter_ = nullptr;

@@ -48,7 +48,7 @@ LogHandle::LogHandle(const char* id, int severity, const char* format, const cha
       idHash_(String(id).hash()) {}
 
 bool LogHandle::okToLog(U32 key) {
-  if (severity_ > logDestination().severityLimit) return false;
+  if (static_cast<U32>(severity_) > logDestination().severityLimit) return false;
   if (interval_ <= 0) return true;
   const double now = System::currentTime();
   if (limits_.size() >= forgetAtSize_) forgetRestedKeys(now);
@@ -74,7 +74,8 @@ void LogHandle::log(U32 textHash, const String* texts, U32 count) {
   if (limit != limits_.end() && limit->second.suppressed) {
     line += Dravo::concat(" (", std::exchange(limit->second.suppressed, 0), " suppressed)");
   }
-  const LogDestination& destination = logDestination();
+  LogDestination& destination = logDestination();
+  ++destination.messagesWritten;
   Dravo::writeSyslog(destination.title.empty() ? nullptr : destination.title.charPtr(),
                      destination.facility | severity_, line);
 }

@@ -64,7 +64,8 @@ struct LogDestination {
   String title;
   int facility;
   /// Messages of a greater severity number are dropped.
-  int severityLimit;
+  U32 severityLimit;
+  U64 messagesWritten = 0;
 };
 LogDestination& logDestination();
 
