@@ -52,7 +52,8 @@ class WriterKickSm : public Dravo::Debuggable,
   /// After advancing `sequence_`. Readers are kicked from the event loop, once for all changes of a
   /// turn, and not at all while each has a kick to answer.
   void kickLater() {
-    if (someReaderWaits_) [[unlikely]] scheduleKicks();
+    if (someReaderWaits_) [[unlikely]]
+      scheduleKicks();
   }
 
   /// Has every reader look at shared memory again although the sequence is the same.

@@ -67,7 +67,8 @@ class BucketWriterTable : public BucketTable {
 
   /// Throws CorruptionDetectedException beyond numBuckets(). Valid until the next resize().
   SlotLink* operator[](U32 index) const {
-    if (index >= numBuckets_) [[unlikely]] throwOutOfRange("BucketWriter", index);
+    if (index >= numBuckets_) [[unlikely]]
+      throwOutOfRange("BucketWriter", index);
     return links() + index;
   }
 
@@ -102,7 +103,8 @@ class BucketReaderTable : public BucketTable {
 
   /// Throws CorruptionDetectedException beyond numBuckets(). Valid until the next doResize().
   const SlotLink* operator[](U32 index) const {
-    if (index >= numBuckets_) [[unlikely]] throwOutOfRange("BucketReader", index);
+    if (index >= numBuckets_) [[unlikely]]
+      throwOutOfRange("BucketReader", index);
     return links() + index;
   }
 
@@ -111,13 +113,15 @@ class BucketReaderTable : public BucketTable {
 
   /// Throws CorruptionDetectedException if resized(), for the caller to remap and try again.
   void checkResize() const {
-    if (resized()) [[unlikely]] throwResized();
+    if (resized()) [[unlikely]]
+      throwResized();
   }
 
   /// Follows the writer's count; true if it had changed. Throws CorruptionDetectedException if the
   /// file cannot hold it, MemoryResourceException if it cannot be mapped.
   bool doResize() {
-    if (!resized()) [[likely]] return false;
+    if (!resized()) [[likely]]
+      return false;
     followResize();
     return true;
   }

@@ -55,7 +55,8 @@ class ConquerWriter final : public Mem::WriterKickSm {
   void notify(U32 slot) {
     counters_.sequence = ++sequence_;
     if (!active_) return;
-    if (count_ == capacity_ || slot >= numPositions_) [[unlikely]] return notifySlowly(slot);
+    if (count_ == capacity_ || slot >= numPositions_) [[unlikely]]
+      return notifySlowly(slot);
     appendInPlaceOfPrevious(slot);
   }
 
@@ -92,7 +93,9 @@ class ConquerWriter final : public Mem::WriterKickSm {
   }
   U32 capacity() const { return capacity_; }
   /// The index in records() of the slot's notification outside the corral, or kNoPosition.
-  U32 position(U32 slot) const { return slot < numPositions_ ? positions()[slot] - 1 : kNoPosition; }
+  U32 position(U32 slot) const {
+    return slot < numPositions_ ? positions()[slot] - 1 : kNoPosition;
+  }
 
   U64 primaryMappedSize() const { return files_.file(0).mappedSize(); }
   U64 secondaryMappedSize() const { return files_.file(1).mappedSize(); }

@@ -22,7 +22,8 @@ struct MapDescriptor : Mem::CollectionDescriptor {
   /// The table lives in this process's memory and has no readers.
   bool local = false;
   PelkoType mode = PelkoType::writer;
-  /// The slot count up to which the table doubles; beyond it, it grows by tenths. A writer needs it.
+  /// The slot count up to which the table doubles; beyond it, it grows by tenths. A writer needs
+  /// it.
   U32 size = 0;
   /// The table has `size` slots from the start and refuses more entries.
   bool fixed = false;

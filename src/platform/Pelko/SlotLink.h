@@ -25,7 +25,9 @@ struct alignas(8) SlotLink {
   SlotLink load() const { return Mem::Atomics::loadPair(*this); }
 
   /// Writer only: one store that also advances the version. Release: publishes what it leads to.
-  void setRefAtomic(U32 newRef) { Mem::Atomics::storePair(*this, {version + kVersionStep, newRef}); }
+  void setRefAtomic(U32 newRef) {
+    Mem::Atomics::storePair(*this, {version + kVersionStep, newRef});
+  }
 
   static constexpr bool isTerminator(U32 ref) { return ref & kTerminatorBit; }
   /// The terminator that continues at `bucket`.
