@@ -1,8 +1,19 @@
 #include "platform/Kel/KitSamples.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/Kel/Define.h"
 
 namespace Sample {
+namespace {
+
+struct FreshJournal : testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { journal.clear(); }
+};
+[[maybe_unused]] const bool installed =
+    (testing::UnitTest::GetInstance()->listeners().Append(new FreshJournal), true);
+
+}  // namespace
 
 KEL_DEFINE_ENUM(Sample::Colour);
 KEL_DEFINE_TYPE(Sample::Floor);

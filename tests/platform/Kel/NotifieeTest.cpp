@@ -99,6 +99,8 @@ TEST(Notifiee, ADyingEntityNotifiesEachRemovalAndOrphansItsChildren) {
   auto home = house();
   const auto hall = home->roomIs("hall", 4);
   const auto shed = home->shedIs("shed", 2);
+  home->stockIs("tea", 1);
+  seen();
   Listener weak("weak", home, true), unregistered("unregistered", home, true);
   unregistered.isRegisteredNotifieeIs(false);
   home = nullptr;

@@ -2,6 +2,9 @@
 // attribute's name, `X` the same with a capital, and `x_` its private field. A C++ type with a
 // comma in it needs an alias. In a type that cannot be watched, the setters notify nobody.
 //
+// An object that ends removes what it holds and notifies each removal. It runs no `effect` then,
+// because the members written by hand are gone already.
+//
 // These macros only mint names. What the members do is in Operations.h and Collections.h, and what
 // reflection knows of them in Describer.h. Each kind has three:
 //
@@ -206,7 +209,7 @@
  private:                                                                                          \
   void x##Changed() {                                                                              \
     const ::Kel::Ptr<const ::Kel::PtrInterface> kelAlive = this;                                   \
-    __VA_OPT__(__VA_ARGS__();)                                                                     \
+    __VA_OPT__(if (!kelDisposing()) __VA_ARGS__();)                                                \
     x##Notify();                                                                                   \
   }
 
@@ -229,7 +232,7 @@
  private:                                                                                          \
   void x##Changed(const K& kelKey) {                                                               \
     const ::Kel::Ptr<const ::Kel::PtrInterface> kelAlive = this;                                   \
-    __VA_OPT__(__VA_ARGS__(kelKey);)                                                               \
+    __VA_OPT__(if (!kelDisposing()) __VA_ARGS__(kelKey);)                                          \
     x##Notify(kelKey);                                                                             \
   }
 
