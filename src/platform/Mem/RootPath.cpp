@@ -108,9 +108,11 @@ bool RootPath::replaceFile(const std::string& file, std::string_view contents) c
   const FileDescriptor folder = openDirectory();
   if (!folder) return false;
   const std::string draft = Dravo::concat('.', file, '.', ::getpid());
-  const FileDescriptor opened = openFile(draft, O_WRONLY | O_CREAT | O_TRUNC);
-  if (opened && Dravo::writeAll(opened.get(), contents) &&
-      ::renameat(folder.get(), draft.c_str(), folder.get(), file.c_str()) == 0) {
+  FileDescriptor opened = openFile(draft, O_WRONLY | O_CREAT | O_TRUNC);
+  const bool written = opened && Dravo::writeAll(opened.get(), contents);
+  // Closed under the draft's name, so that watchers get one event and not two.
+  opened.reset();
+  if (written && ::renameat(folder.get(), draft.c_str(), folder.get(), file.c_str()) == 0) {
     return true;
   }
   const int error = errno;
