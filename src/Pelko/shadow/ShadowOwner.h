@@ -22,8 +22,6 @@ class ShadowOwner {
 };
 
 struct ShadowOptions {
-  /// Keep keys only and read values from the writer's files; otherwise keep whole values.
-  bool keyShadow = true;
   /// Run the first synchronisation from the event loop instead of inside initialize().
   bool asynchronous = false;
   /// Report every key still held at detach() as removed.
