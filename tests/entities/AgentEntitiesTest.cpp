@@ -39,7 +39,8 @@ Kel::Ptr<GenericIf> sampleFor(const Kel::KelAttr& attr) {
   if (attr.isCollection()) return wrap(Kel::Name("member"));
   if (attr.isCounted()) return wrap(Kel::AllocTrackRoot::snapshotEnt(1));
   if (attr.valueType->primitive == Kel::Primitive::Bool) return wrap(true);
-  return attr.valueType->fromStrRep(attr.valueType->primitive == Kel::Primitive::String ? "'a'" : "7");
+  return attr.valueType->fromStrRep(attr.valueType->primitive == Kel::Primitive::String ? "'a'"
+                                                                                        : "7");
 }
 
 // Peers address attributes by these ids, so the table is a contract and not a copy of the lists.

@@ -210,8 +210,9 @@ TEST(ValueType, PrintsParsesAndOrdersByItsFields) {
   address.floorIs(Floor(3));
   address.doorIs(red);
   const Kel::String text = valueToStrep(address);
-  EXPECT_EQ(text,
-            R"(Value('Sample::Address', ** {'street': 'St John\'s \\ Lane', 'floor': 3, 'door': red}))");
+  EXPECT_EQ(
+      text,
+      R"(Value('Sample::Address', ** {'street': 'St John\'s \\ Lane', 'floor': 3, 'door': red}))");
   EXPECT_EQ(Kel::strepToValue<Address>(text), address);
 
   Address higher = address;

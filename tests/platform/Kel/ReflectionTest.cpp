@@ -62,8 +62,8 @@ TEST_F(Reflection, ChangesAndIteratesCollections) {
   EXPECT_EQ(unwrap<U16>(*villa->get("room", {text("hall")})->get("area")), 4);
   EXPECT_EQ(unwrap<U32>(*villa->del("stock", {text("tea")})), 3u);
   EXPECT_EQ(villa->get("stock", {text("tea")}), nullptr);
-  EXPECT_THAT(seen(), ElementsAre("262 'hall'", "effect stock tea", "264 'tea'",
-                                  "effect stock tea", "264 'tea'"));
+  EXPECT_THAT(seen(), ElementsAre("262 'hall'", "effect stock tea", "264 'tea'", "effect stock tea",
+                                  "264 'tea'"));
 
   const Kel::KelAttr& room = villa->attr(262);
   for (U16 area = 1; area < 50; ++area) home->roomIs(std::to_string(area), area);
@@ -112,9 +112,18 @@ TEST_F(Reflection, RefusesBadInputAndChangesNothing) {
       {[] { GenericIf::create("Sample::Colour", {}); }, "cannot be constructed"},
       {[&] { villa->attr(267); }, "no attribute with the id 267"},
       {[&] { villa->get("moat"); }, "no attribute 'moat'"},
-      {[&] { wrap(room)->attributeOp({&villa->attr(258), Op::kGet}, {}); }, "not a Sample::House"},
-      {[&] { villa->attributeOp({&villa->attr(258), Op::Code(7)}, {}); }, "7 is not supported"},
-      {[&] { villa->attributeOp({nullptr, Op::kIsZero}, {}); }, "9 is not supported"},
+      {[&] {
+         wrap(room)->attributeOp({&villa->attr(258), Op::kGet}, {});
+       },
+       "not a Sample::House"},
+      {[&] {
+         villa->attributeOp({&villa->attr(258), Op::Code(7)}, {});
+       },
+       "7 is not supported"},
+      {[&] {
+         villa->attributeOp({nullptr, Op::kIsZero}, {});
+       },
+       "9 is not supported"},
       {[&] { villa->del("heat", {}); }, "2 is not supported by Sample::Villa::heat"},
       {[&] { villa->set("name", {text("a")}); }, "not supported"},
       {[&] { villa->get("knock"); }, "not supported"},
@@ -122,8 +131,14 @@ TEST_F(Reflection, RefusesBadInputAndChangesNothing) {
       {[&] { villa->set("heat", {wrap(1u)}); }, "Expected a double, got a U32"},
       {[&] { villa->set("colour", {wrap(5u)}); }, "Expected a Sample::Colour"},
       {[&] { villa->set("heat", {nullptr}); }, "no handle"},
-      {[&] { villa->set("stock", {wrap(1u), wrap(1u)}); }, "Expected a Kel::String"},
-      {[&] { villa->set("room", {text("a"), text("b")}); }, "Expected a U16"},
+      {[&] {
+         villa->set("stock", {wrap(1u), wrap(1u)});
+       },
+       "Expected a Kel::String"},
+      {[&] {
+         villa->set("room", {text("a"), text("b")});
+       },
+       "Expected a U16"},
       {[&] { villa->set("favourite", {villa}); }, "Expected a Sample::Room"},
       {[&] { villa->set("favourite", {wrap(Kel::Ptr<const Room>(room))}); }, "writable"},
       {[&] { villa->get("favourite")->get("area"); }, "is null"},
