@@ -149,8 +149,9 @@
   KEL_VALUES_(id, K, V, X##Map, x, __VA_ARGS__)
 #define KEL_SIGNAL_Map(SINGLE, KEYED, id, K, V, x, X, ...) KEYED(id, K, X)
 #define KEL_DESCRIBE_Map(id, K, V, x, ...)                                                         \
-  template values<K, V, &KelSelf::x##_, &KelSelf::x##Is, &KelSelf::x##Del, &KelSelf::x##DelAll>(   \
-      id, #x)
+  template values<K, V, &KelSelf::x##_,                                                            \
+                  static_cast<void (KelSelf::*)(K, ::Kel::Kit::Param<V>)>(&KelSelf::x##Is),        \
+                  &KelSelf::x##Del, &KelSelf::x##DelAll>(id, #x)
 
 /// ATTR(Queue, id, V, x, X): a Map from a rising position, oldest first, with `xEnq(value)`.
 #define KEL_MEMBERS_Queue(id, V, x, X)                                                             \
