@@ -6,6 +6,11 @@
 #include "platform/Kel/FwkActivity.h"
 #include "platform/Kel/KelType.h"
 
+// The compiler does not see that a Visit takes its address out of the list again.
+#if __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 namespace Kel {
 
 // Switched on from the start, so that it hears what its owner's constructor causes.
