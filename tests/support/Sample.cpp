@@ -12,7 +12,7 @@ Sample::Sample(U64 key, U64 version) : length_(kMinSerializedSize), words_{key, 
   // Mostly short, so that a few slab files grow large while the others stay small.
   length_ += seed / 4 % (seed % 4 ? 48 : kMaxSerializedSize - kMinSerializedSize + 1);
   U64* const words = words_.data();
-  for (U32 i = 2; i * sizeof(U64) < length_; ++i) words[i] = seed * 0x100000001 + i;
+  for (U32 i = 2; i * sizeof(U64) < length_; ++i) words[i] = U64{seed} * 0x100000001 + i;
 }
 
 std::ostream& operator<<(std::ostream& out, const Sample& sample) {
