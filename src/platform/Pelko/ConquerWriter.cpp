@@ -255,18 +255,21 @@ void ConquerWriter::moveToSpare() {
   const std::span<const Record> from = records();
   Record* const to = spare.records();
   const U32 firstNeeded = firstAfter(primary().minSeq);
-  // Tombstones and the records of the corral are no slot's position.
-  const auto reposition = [&](U32 index, U32 newPosition) {
-    if (position(from[index].slot) == index) positionIs(from[index].slot, newPosition);
-  };
 
-  for (U32 index = 0; index < firstNeeded; ++index) reposition(index, kNoPosition);
+  for (U32 index = 0; index < firstNeeded; ++index) {
+    if (position(from[index].slot) == index) positionIs(from[index].slot, kNoPosition);
+  }
+  // The spare was sized for them; only damage to the file since then could fill it. A tombstone is
+  // copied and then overwritten, which is cheaper than a branch that cannot be predicted.
   U32 kept = 0;
-  // The spare was sized for them; only damage to the file since then could fill it.
   for (U32 index = firstNeeded; index < count_ && kept + 2 < room; ++index) {
-    if (from[index].slot == Conquer::kTombstone) continue;
-    reposition(index, kept);
-    to[kept++] = from[index];
+    to[kept] = from[index];
+    kept += from[index].slot != Conquer::kTombstone;
+  }
+  const bool corral = corralStart() != 0;
+  for (U32 index = 0; index < kept; ++index) {
+    if (corral && inCorral(to[index].loadSequence())) continue;
+    if (to[index].slot < numPositions_) positionIs(to[index].slot, index);
   }
   if (count_ > 0 && (firstNeeded == count_ || from.back().slot == Conquer::kTombstone)) {
     to[kept++] = {from.back().sequenceLow, from.back().sequenceHigh, Conquer::kTombstone};
