@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Kel/AttrLog/Figures.h"
 #include "platform/Kel/EventLoop.h"
 #include "platform/Kel/Kit.h"
 
@@ -23,8 +24,31 @@ class ActivityManagerStatus : public Entity {
   U32 maxFdsPerCycle() const { return loop_.fdsPerTurn.max(); }
   float avgFdsPerCycle() const { return loop_.fdsPerTurn.average(); }
 
+  // The mounts that the process has asked for, then those that it has served.
+  using MountStat = NboAttrLog::MountFigures::Record;
+  const MountStat& maxMountStat() const { return log_.mounts.slowest; }
+  double avgMountTime() const { return log_.mounts.times.average(); }
+  U64 mountCompleteCount() const { return log_.mounts.times.count(); }
+  U64 mountRequestCount() const { return log_.mounts.requests; }
+  const MountStat& maxRemoteMountStat() const { return log_.remoteMounts.slowest; }
+  double avgRemoteMountTime() const { return log_.remoteMounts.times.average(); }
+  U64 mountRemoteCompleteCount() const { return log_.remoteMounts.times.count(); }
+  U64 mountRemoteRequestCount() const { return log_.remoteMounts.requests; }
+
+  U32 maxFlowOutCount() const { return log_.flowOutsAtCreation.max(); }
+  U64 totalFlowOutCount() const { return log_.flowOutsAtCreation.count(); }
+  U32 currentFlowOutCount() const { return log_.flowOuts; }
+  double avgFlowOutRunTime() const { return log_.stepTime.average(); }
+  double maxFlowOutRunTime() const { return log_.stepTime.max(); }
+  double avgCombinedFlowOutRunTime() const { return log_.runTime.average(); }
+  double maxCombinedFlowOutRunTime() const { return log_.runTime.max(); }
+  double totalFlowOutSkipTime() const { return log_.skipTime; }
+  U64 kelElEntityRefCount() const { return log_.adapters; }
+  U64 entityFlowOutVersionChangeCount() const { return log_.copiesResumedAfterChange; }
+
  private:
   const LoopFigures& loop_ = eventLoop().figures();
+  const NboAttrLog::Figures& log_ = NboAttrLog::figures();
 };
 
 }  // namespace Kel

@@ -1,0 +1,19 @@
+#include "platform/Cell/Cell.h"
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "platform/Kel/Define.h"
+
+KEL_DEFINE_TYPE(Cell::Status);
+
+namespace Cell {
+
+U32 cellId() { return Dravo::Settings::cellId(); }
+
+Kel::String cellType() { return Dravo::Settings::cellType(); }
+
+Kel::String path(const Kel::String& relative, U32 cell) {
+  return Dravo::concat("cell/", cell == 0 ? cellId() : cell, '/', relative);
+}
+
+}  // namespace Cell

@@ -1,0 +1,81 @@
+// The flow-out queue: what a connection owes its peer, in the order in which it came to be owed.
+// A flow-out holds no values, only a note of what is dirty, so waiting changes merge.
+//
+// 1. Flow-outs are served first in, first out, while the outbound log has room. One that runs out
+//    of room keeps its place.
+// 2. A flow-out that is created by the step of another goes in front of that one, so a member's
+//    state leaves before anything that was queued behind its owner.
+// 3. A pass writes everything that was dirty when it began. A flow-out that is dirty again after a
+//    pass gives way to those queued before the pass began, and to no others.
+//
+// So whatever joins the tail leaves after every earlier change, and however fast one entity
+// changes, it does leave. Flush barriers and mount completions are no more than that.
+
+#pragma once
+
+#include <optional>
+
+#include <boost/intrusive/list.hpp>
+
+#include "base/Types.h"
+
+namespace Kel::NboAttrLog {
+
+class Out;
+
+class FlowOut : public boost::intrusive::list_base_hook<
+                    boost::intrusive::link_mode<boost::intrusive::auto_unlink>> {
+ public:
+  enum class Step { kInterrupted, kDirtyAgain, kDone };
+
+  FlowOut() = default;
+  FlowOut(const FlowOut&) = delete;
+  FlowOut& operator=(const FlowOut&) = delete;
+
+  bool queued() const { return is_linked(); }
+
+ protected:
+  ~FlowOut() { retire(); }
+
+  /// Begins or resumes a pass. Must write something unless the pass ends.
+  virtual Step handleAttrFlowOut() = 0;
+
+ private:
+  friend class FlowOutQueue;
+
+  void retire();
+
+  U64 ticket_ = 0;                 // Never falls along the queue.
+  std::optional<U64> passTicket_;  // The queue's next ticket when the present pass began.
+};
+
+class FlowOutQueue {
+ public:
+  explicit FlowOutQueue(const Out& out) : out_(out) {}
+  ~FlowOutQueue();
+
+  bool empty() const { return queue_.empty(); }
+
+  /// Puts `flowOut` at the tail, or moves it there; during a step, in front of the one served.
+  void enqueue(FlowOut& flowOut);
+
+  /// False when the step under way must stop.
+  bool continueFlowOut() const;
+
+  /// Runs steps until the log is full or nothing is owed.
+  void serve();
+
+ private:
+  using Queue = boost::intrusive::list<FlowOut, boost::intrusive::constant_time_size<false>>;
+
+  void step(FlowOut& flowOut);
+  void giveWay(FlowOut& flowOut, U64 ticket);
+
+  const Out& out_;
+  Queue queue_;
+  FlowOut* served_ = nullptr;
+  U64 nextTicket_ = 0;
+  std::optional<double> stalledSince_;  // When the log last filled with flow-outs left over.
+};
+
+}  // namespace Kel::NboAttrLog

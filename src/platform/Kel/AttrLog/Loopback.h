@@ -1,0 +1,16 @@
+// TCP for attribute logs. It never leaves the machine, because a peer cannot be told who it is.
+
+#pragma once
+
+#include "base/FileDescriptor.h"
+#include "base/Types.h"
+
+namespace Kel::NboAttrLog {
+
+/// Raises Dravo::SystemException.
+Dravo::FileDescriptor listenOnLoopback(U16 port);
+
+/// None, with errno set, unless the connection stands within a few seconds.
+Dravo::FileDescriptor connectToLoopback(U16 port);
+
+}  // namespace Kel::NboAttrLog
