@@ -13,7 +13,7 @@ U32 cellId() { return Dravo::Settings::cellId(); }
 Kel::String cellType() { return Dravo::Settings::cellType(); }
 
 Kel::String path(const Kel::String& relative, U32 cell) {
-  return Dravo::concat("cell/", cell == 0 ? cellId() : cell, '/', relative);
+  return Dravo::concat("cells/", cell == 0 ? cellId() : cell, '/', relative);
 }
 
 }  // namespace Cell

@@ -11,7 +11,8 @@ namespace Cell {
 U32 cellId();
 Kel::String cellType();
 
-/// "cell/<id>/<relative>". The id 0 means this process's cell.
+/// "cells/<id>/<relative>". The id 0 means this process's cell.
+/// The branch cannot be named "cell": in a process that holds the entities, that is its Status.
 Kel::String path(const Kel::String& relative, U32 cell = 0);
 /// The path at which to mount it: every cell's branch is in the one database.
 inline Kel::String mountpath(const Kel::String& relative, U32 cell = 0) {
