@@ -100,6 +100,15 @@ TEST_F(StartupTest, OnASupervisorAnAgentNeitherStartsNorIsReadyBeforeItsRedundan
   EXPECT_TRUE(status()->ready());
 }
 
+TEST_F(StartupTest, InsideTheStateDatabaseTheRedundancyStatusIsNotFiltered) {
+  entityManager->isServerIs(true);
+  agent->redundancyStatusIs(nullptr);
+  start();
+  EXPECT_EQ(agent->inits, 1);
+  EXPECT_EQ(agent->redundancyStatus(), mounted<Redundancy::RedundancyStatus>("redundancy/status"));
+  EXPECT_FALSE(agent->redundancyStatusMgr());
+}
+
 TEST_F(StartupTest, AgentsShareASchedulerUnlessATestAsksForTheirOwn) {
   const auto second = newAgent("Second");
   EXPECT_EQ(second->scheduler(), agent->scheduler());
