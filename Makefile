@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all test sanitize lint format clean
+.PHONY: all demo test sanitize lint format clean
 
 # $(call build,PRESET[,TARGETS])
 define build
@@ -13,6 +13,10 @@ endef
 
 all:
 	$(call build,release)
+
+demo:
+	$(call build,release,orvel demo-agent demo-monitor)
+	@scripts/demo build/release/bin
 
 test: all
 	ctest --preset release -j $(JOBS)
