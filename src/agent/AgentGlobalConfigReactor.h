@@ -5,11 +5,14 @@
 
 namespace Vantrel {
 
+// clang-format off
 #define VANTREL_AGENT_GLOBAL_CONFIG_REACTOR_ATTRS(ATTR)                                      \
   ATTR(Input, 130, const Agent::GlobalConfig, agentConfig, AgentConfig,                      \
-       KEL_ON(Trace, handleTrace) KEL_ON(Tracefile, handleTracefile)                         \
-           KEL_ON(Environment, handleEnvironment) KEL_ON(FlushGcovData, handleFlushGcovData) \
-               KEL_ON(GcovClearReq, handleGcovClearReq))                                     \
+       KEL_ON(Trace, handleTrace)                                                            \
+       KEL_ON(Tracefile, handleTracefile)                                                    \
+       KEL_ON(Environment, handleEnvironment)                                                \
+       KEL_ON(FlushGcovData, handleFlushGcovData)                                            \
+       KEL_ON(GcovClearReq, handleGcovClearReq))                                             \
   ATTR(Derived, 131, name)                                                                   \
   ATTR(Arg, 132, Kel::Ptr<Agent::Status>, agentStatus, AgentStatus)                          \
   ATTR(Arg, 133, const CAgent*, agent, Agent)                                                \
@@ -24,6 +27,7 @@ namespace Vantrel {
   ATTR(Value, 142, bool, initialized, Initialized)                                           \
   ATTR(Function, 143, handleInitialized)                                                     \
   ATTR(Function, 144, handleDestroyed)
+// clang-format on
 
 /// Applies an agent's trace, environment and coverage settings to the running process. Agents that
 /// share a process share these too, and the latest change wins.
