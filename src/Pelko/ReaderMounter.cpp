@@ -1,8 +1,9 @@
 #include "Pelko/ReaderMounter.h"
 
+#include <utility>
+
 #include "Pelko/ControlBase.h"
 #include "base/Syslog.h"
-#include "platform/Mem/Fenix.h"
 #include "platform/Mem/WriterSentry.h"
 
 namespace Pelko {
@@ -22,7 +23,7 @@ void ReaderMounter::notify(const std::string& eventName, U32) {
   DRAVO_TRACE(debugHandler(), 5, "ReaderMounter::notify() ", pelkoMap_.rootPath(),
               " eventName: ", eventName);
   countEvent();
-  if (eventName == Mem::kCorruptionFileName || looking_) return;
+  if (eventName == Mem::kCorruptionFileName) return;
   if (pelkoMap_.advertised_ && !pelkoMap_.notifying_) {
     DRAVO_TRACE(debugHandler(), 5,
                 "ReaderMounter::notify() ignoring notify, advertised:", pelkoMap_.advertised_,
@@ -30,10 +31,21 @@ void ReaderMounter::notify(const std::string& eventName, U32) {
     return;
   }
 
+  if (std::exchange(looking_, true)) {
+    askedAgain_ = true;
+    return;
+  }
+
   const auto life = lifeline_.watch();
-  looking_ = true;
   try {
-    followWriter(eventName);
+    // A callback that runs the event loop may take the only event that tells of a new writer.
+    for (SharedMem::FenixId writer = currentWriter();;) {
+      askedAgain_ = false;
+      followWriter(eventName, writer);
+      if (life.expired() || !askedAgain_) break;
+      const SharedMem::FenixId followed = std::exchange(writer, currentWriter());
+      if (writer == followed) break;
+    }
   } catch (...) {
     if (!life.expired()) finishLooking();
     throw;
@@ -41,10 +53,12 @@ void ReaderMounter::notify(const std::string& eventName, U32) {
   if (!life.expired()) finishLooking();
 }
 
-void ReaderMounter::followWriter(const std::string& eventName) {
+SharedMem::FenixId ReaderMounter::currentWriter() const {
+  return SharedMem::FenixFile(debugHandler(), pelkoMap_.backEnd().rootPath()).read();
+}
+
+void ReaderMounter::followWriter(const std::string& eventName, SharedMem::FenixId writer) {
   const SharedMem::FenixId none = 0;
-  const SharedMem::FenixId writer =
-      SharedMem::FenixFile(debugHandler(), pelkoMap_.backEnd().rootPath()).read();
   const SharedMem::FenixId attached = pelkoMap_.fenixId();
   DRAVO_TRACE(debugHandler(), 2, "PelkoMap::ReaderMounter::notify() eventName: ", eventName,
               " fenixId: ", writer, " pelkoMap.fenixId: ", attached, " mode: ", pelkoMap_.md_.mode);

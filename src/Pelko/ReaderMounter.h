@@ -5,6 +5,7 @@
 
 #include "Pelko/Lifeline.h"
 #include "base/Scheduler.h"
+#include "platform/Mem/Fenix.h"
 #include "platform/Mem/FileWatch.h"
 
 namespace Pelko {
@@ -29,14 +30,16 @@ class ReaderMounter final : public Mem::InotifyMgr::Watcher,
   void armRemountTimer();
 
  private:
-  void followWriter(const std::string& eventName);
+  SharedMem::FenixId currentWriter() const;
+  void followWriter(const std::string& eventName, SharedMem::FenixId writer);
   void finishLooking();
   bool fullyAttached() const;
 
   ControlBase& pelkoMap_;
   U32 remountTimeouts_ = 0;
-  /// Set while notify() runs, which a callback of the map can ask for again.
+  /// Set while notify() runs, and if a callback of the map has led to another meanwhile.
   bool looking_ = false;
+  bool askedAgain_ = false;
   Lifeline lifeline_;
   Mem::WatchDescriptor::Reader watch_;
   std::shared_ptr<Dravo::Platform::TimerControl> timer_;

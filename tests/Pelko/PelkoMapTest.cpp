@@ -78,6 +78,7 @@ TEST_F(PelkoMapTest, CleansUpFirstOnlyOnceNothingCanRefuseTheDescriptor) {
   writer_.init(fresh);
   writer_.safeWrite(Sample(1, 5));
   writer_.init(fresh);
+  EXPECT_THROW(SampleMap("a/table").init(fresh), Dravo::InvalidInitializeException);
   EXPECT_THAT([&] { writer_.init(kWriter); }, ThrowsMessage<Dravo::InvalidInitializeException>(
                                                   HasSubstr("already initialized with")));
   writer_.controlDetach();
@@ -142,6 +143,21 @@ TEST_F(PelkoMapTest, ReaderFollowsWritersAsTheyComeAndGo) {
   writer_.cleanupAndDetach();
   ASSERT_TRUE(runUntil([&] { return reader_.mountStatus() == 0; }));
   EXPECT_EQ(events(), "gone status ");
+}
+
+TEST_F(PelkoMapTest, FollowsAWriterThatCameWhileACallbackRanTheLoop) {
+  writer_.init(kWriter);
+  bool replaced = false;
+  reader_.callbacksIs({.onMountStatus = [&] {
+    if (std::exchange(replaced, true)) return;
+    writer_.cleanupAndDetach();
+    writer_.init(kWriter);
+    writer_.safeWrite(Sample(1, 5));
+    runPending();
+  }});
+  reader_.init(kReader);
+  EXPECT_EQ(reader_.fenixId(), writer_.fenixId());
+  EXPECT_TRUE(holds(reader_, Sample(1, 5)));
 }
 
 TEST_F(PelkoMapTest, RemountsOnItsTimerOrOnRequestAndLogsIt) {
