@@ -109,6 +109,7 @@ TEST_F(Reflection, RefusesBadInputAndChangesNothing) {
       {[] { GenericIf::create("Sample::Castle", {}); }, "No type is named 'Sample::Castle'"},
       {[] { GenericIf::create("Sample::Room", {text("a")}); }, "Expected 2 arguments, got 1"},
       {[] { GenericIf::create("Sample::Floor", {wrap(10u)}); }, "Floor::max not allowed"},
+      {[] { wrap(Floor(3))->set("value", {wrap(10u)}); }, "1 is not supported by Sample::Floor"},
       {[] { GenericIf::create("Sample::Colour", {}); }, "cannot be constructed"},
       {[&] { villa->attr(267); }, "no attribute with the id 267"},
       {[&] { villa->get("moat"); }, "no attribute 'moat'"},
