@@ -102,8 +102,14 @@ void ShadowCore::syncComplete() {
   DRAVO_TRACE(debugHandler(), 1,
               "PelkoShadow::syncComplete() Synchronization complete, seq:", latestSeq_);
   if (!std::exchange(collectionReady_, true)) {
-    owner_.collectionReadyIs(true);
-    if (!detached()) owner_.mountStatusChanged();
+    try {
+      owner_.collectionReadyIs(true);
+      if (!detached()) owner_.mountStatusChanged();
+    } catch (...) {
+      // The acknowledgement may have come already, and then nothing else would start consumption.
+      maybeEnableConquer();
+      throw;
+    }
   }
   maybeEnableConquer();
 }

@@ -93,7 +93,9 @@ bool Syncer::applyNextSlot() {
     DRAVO_TRACE(debugHandler(), 0, "Syncer::doSync() corruption detected: ", corruption.msg());
     shadow_.corruptionDetected(corruption.msg());
   } catch (...) {
-    // The exception is a callback's. If the process outlives it, the walk must not be left hanging.
+    // If the process outlives this, the walk goes on with the same slot: it may be half applied,
+    // and no notification will name it again.
+    ++currentSlot_;
     if (!stop_) callbackControl_->schedule();
     throw;
   }

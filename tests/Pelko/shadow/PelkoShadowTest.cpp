@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,33 @@ TEST_F(PelkoShadowTest, ReconnectsAndResynchronisesOnlyIfTheQueueHasMovedOn) {
   EXPECT_THAT(settle(), IsEmpty());
   ASSERT_TRUE(shadow_->initialize());
   EXPECT_THAT(settle(), testing::IsSupersetOf({"+1", "-999"}));
+  EXPECT_EQ(shadow_->readerCounters().resyncs, 1u);
+  expectLevel();
+}
+
+TEST_F(PelkoShadowTest, ACallbackThatThrowsInASynchronisationCostsNoKey) {
+  reaction_ = [](const std::string& event) {
+    if (event == "ready" || event == "-1") throw std::runtime_error(event);
+  };
+  writeKeys(2);
+  createShadow({.asynchronous = true});
+  shadow_->notifying(false);
+  ASSERT_TRUE(shadow_->initialize());
+  settle();  // The acknowledgement comes before the walk.
+  shadow_->notifying(true);
+  EXPECT_THROW(settle(), std::runtime_error);
+  write(2);
+  settle();
+  expectLevel();
+
+  startWriter();
+  settle();
+  remove(1);
+  write(3);  // Takes the slot of key 1.
+  for (int i = 0; i < 5000; ++i) write(0);
+  ASSERT_TRUE(shadow_->initialize());
+  EXPECT_THROW(settle(), std::runtime_error);
+  settle();
   EXPECT_EQ(shadow_->readerCounters().resyncs, 1u);
   expectLevel();
 }
