@@ -35,8 +35,8 @@ bool supports(const KelAttr& attr, Op::Code code) {
     case Op::kGet:
       return access.get;
     case Op::kSet:
-      // A key or an index is only ever made whole, which is where its range is checked.
-      if (attr.owner->kindWord == KelType::kSingleValue) return false;
+      // A value's parameters are given when it is made whole, which is where ranges are checked.
+      if (attr.flags & KelAttr::kFixed) return false;
       return attr.isInstantiating() ? access.call != nullptr : access.set != nullptr;
     case Op::kDel:
       return access.del;

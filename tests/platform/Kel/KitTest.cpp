@@ -203,6 +203,10 @@ TEST(Reactor, HearsItsConstructorOutlivesItsHandlerAndIsDeafToItsDestructor) {
   EXPECT_FALSE(home->hasNotifiees());
 }
 
+TEST(ValueType, ItsParametersAreDescribedAsFixed) {
+  EXPECT_EQ(Sample::Floor::_kelType.attr("value")->flags, 0x580002ffu);
+}
+
 TEST(ValueType, PrintsParsesAndOrdersByItsFields) {
   Address address;
   EXPECT_TRUE(!address);

@@ -33,7 +33,7 @@ class Describer : public AttrTable {
   template <auto field, auto setter>
   static constexpr KelAttr value(AttributeId id, const char* name) {
     using V = FieldType<field>;
-    return entry<V>(id, name, kSettable,
+    return entry<V>(id, name, isValueParameter(name) ? kStored | kState | kFixed : kSettable,
                     {.get = getField<T, field>, .set = setValue<T, V, setter>});
   }
 
@@ -115,6 +115,17 @@ class Describer : public AttrTable {
   static constexpr U32 kNotifying = std::is_base_of_v<Notifier, T> ? U32{kHandler} : 0;
   static constexpr U32 kSettable = kStored | kState | kSetter | kNotifying |
                                    (T::kelKind == KelType::kLoggedEntity ? U32{kLogged} : 0);
+
+  /// A field that a value is constructed from. Reflection sets it only to build the value.
+  static constexpr bool isValueParameter(std::string_view name) {
+    if constexpr (requires { T::kelArgumentNames; }) {
+      bool named = false;
+      for (const char* argument : T::kelArgumentNames) named |= argument && argument == name;
+      return named && T::kelKind == KelType::kValue;
+    } else {
+      return T::kelKind == KelType::kValue;
+    }
+  }
 
   template <class V>
   static constexpr KelAttr entry(AttributeId id, const char* name, U32 flags, AttrAccess access) {
