@@ -45,7 +45,11 @@ class Follower {
         20));
     ASSERT_FALSE(churn.writerFailed());
     EXPECT_EQ(map.members(), replay_.size());
-    EXPECT_TRUE(churn.checkIteration(map));
+    // Even at rest the writer shrinks from its loop, once this shadow has passed its last shrink.
+    // A key that it moves is absent here until the shadow has heard of the move.
+    EXPECT_TRUE(churn.checkIteration(map, /*current=*/false));
+    EXPECT_TRUE(runUntil([&] { return static_cast<bool>(churn.checkIteration(map)); }, 20))
+        << churn.checkIteration(map).message();
   }
 
   Test::SampleMap map{Churn::kTableName};
