@@ -28,11 +28,17 @@ void provideCell(EntityManager& manager, U32 cell) {
   status->initializedIs(true);
 }
 
+// A peer can also send trees that are its own, and that the database must not write.
+bool isStored(const Kel::Entity* entity) {
+  while (entity->parent()) entity = entity->parent();
+  return Kel::globalDir().get() == entity;
+}
+
 // The round at <sync>/config/<agent> is answered in <sync>/status. Records are applied in the
 // order of their arrival, so all that the agent changed before it has been stored.
 void answer(const Agent::SyncConfig& config) {
   const Kel::Entity* const configDir = config.parent();
-  if (!configDir || configDir->name() != "config") return;
+  if (!isStored(&config) || configDir->name() != "config") return;
   const auto* const syncDir = dynamic_cast<const Kel::Dir*>(configDir->parent());
   const auto root = syncDir ? syncDir->entityRef<Agent::SyncStatusRoot>("status") : nullptr;
   if (root) root->statusIs(config.name())->syncResponseRoundIs(config.syncRequestRound());

@@ -43,7 +43,7 @@ bool CollectionAdapter::absorbsEcho(const void* key) {
 void CollectionAdapter::handleChange(const void* rawKey) {
   const Key key(Value(*attr_.keyType, rawKey));
   if (owner_.maySendNow()) return serializeOrDelete(key);
-  if (dirtyKeys_.size() >= kMaxFleetingKeys && !findSlot(key) && !holds(key)) {
+  if (dirtyKeys_.size() > kMaxFleetingKeys && !findSlot(key) && !holds(key)) {
     return dirtyKeys_.erase(key.encoded);
   }
   dirtyKeys_.insert(key.encoded);

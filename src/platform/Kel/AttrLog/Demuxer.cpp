@@ -51,13 +51,11 @@ StreamAdapter* Demuxer::adapter(EntityId id) const {
   return found == byId_.end() ? nullptr : found->second;
 }
 
-bool Demuxer::isPeersId(EntityId id) const {
+void Demuxer::checkId(EntityId id) const {
   const auto number = static_cast<U64>(id);
-  const bool peers = number % 2 != nextId_ % 2;
-  if (number < kFirstServingId || (!peers && number >= nextId_)) {
+  if (number < kFirstServingId || (!isPeersId(id) && number >= nextId_)) {
     ProtocolException::throwException("bad entity id ", number);
   }
-  return peers;
 }
 
 Ptr<StreamAdapter> Demuxer::newAdapter(Entity& entity, U32 flags) {
@@ -83,7 +81,7 @@ void Demuxer::forget(const StreamAdapter& ended) {
 Ptr<Entity> Demuxer::handleRecord(Record& record) {
   const Ptr<StreamAdapter> target = adapter(record.context.entityId);
   if (!target) {
-    isPeersId(record.context.entityId);
+    checkId(record.context.entityId);
     return nullptr;
   }
   target->handleRecord(record);
@@ -95,6 +93,7 @@ void Demuxer::handleOrphan(In& in) {
   const Name name = section(in, PayloadSection::kName).nextString();
   const EntityId id = section(in, PayloadSection::kId).nextEntityId();
   in.finish();
+  checkId(id);
   if (!isPeersId(id) || adapter(id))
     ProtocolException::throwException("entity id ", id, " is in use");
   orphans_[id] = bindAdapter(*newEntityForPeer(typeName, name), id, StreamAdapter::kReadOnly);

@@ -55,7 +55,8 @@ class Demuxer {
   /// Null for an id that is not in use, which it may well have been when the peer wrote it.
   StreamAdapter* adapter(EntityId id) const;
   /// Raises ProtocolException for an id that neither end can have assigned.
-  bool isPeersId(EntityId id) const;
+  void checkId(EntityId id) const;
+  bool isPeersId(EntityId id) const { return static_cast<U64>(id) % 2 != nextId_ % 2; }
 
   /// With a new id of this end's.
   Ptr<StreamAdapter> newAdapter(Entity& entity, U32 flags);

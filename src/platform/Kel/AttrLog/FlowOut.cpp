@@ -44,6 +44,7 @@ void FlowOutQueue::serve() {
 }
 
 void FlowOutQueue::step(FlowOut& flowOut) {
+  const Ptr<const PtrInterface> alive = flowOut.anchor();
   if (!flowOut.passTicket_) flowOut.passTicket_ = nextTicket_;
   FlowOut::Step outcome;
   served_ = &flowOut;

@@ -17,7 +17,7 @@
 
 #include <boost/intrusive/list.hpp>
 
-#include "base/Types.h"
+#include "runtime/PtrInterface.h"
 
 namespace Kel::NboAttrLog {
 
@@ -39,6 +39,8 @@ class FlowOut : public boost::intrusive::list_base_hook<
 
   /// Begins or resumes a pass. Must write something unless the pass ends.
   virtual Step handleAttrFlowOut() = 0;
+  /// What must be held for the flow-out to outlive its own step, if anything.
+  virtual Ptr<const PtrInterface> anchor() const { return nullptr; }
 
  private:
   friend class FlowOutQueue;

@@ -1,4 +1,4 @@
-// TCP for attribute logs. It never leaves the machine, because a peer cannot be told who it is.
+// TCP for attribute logs. It never leaves the machine, because nothing says who a peer is.
 
 #pragma once
 

@@ -51,6 +51,7 @@ void MemberAdapter::sendMemberRecord(const Key& key, const StreamAdapter& member
 }
 
 bool MemberAdapter::admit(const Key& key, EntityId id) {
+  demuxer().checkId(id);
   admitted_ = EntityId::kNone;
   // One of this end's own ids that it has dropped since: the deletion is on its way to the peer.
   if (!demuxer().adapter(id) && !demuxer().isPeersId(id)) return false;

@@ -90,7 +90,7 @@ AttrAdapter* StreamAdapter::attrAdapter(S64 id) const {
 void StreamAdapter::kelDispatch(const Change& change) {
   if (!flag(kOutputEnabled)) return;
   AttrAdapter* const attr = attrAdapter(change.id);
-  if (!attr) return;
+  if (!attr || (attr->attr().isCollection() && !change.key)) return;
   const Ptr<StreamAdapter> alive = this;
   if (attr->absorbsEcho(change.key)) return;
   if (flag(kReadOnly)) doThrowReadOnly(entity(), attr->attr());

@@ -74,6 +74,7 @@ class StreamAdapter final : public Entity::NotifieeConst, private FlowOut {
  private:
   void kelDispatch(const Change& change) override;
   Step handleAttrFlowOut() override;
+  Ptr<const PtrInterface> anchor() const override { return this; }
 
   AttrAdapter* attrAdapter(S64 id) const;
   void handleWrapper(Record& record);

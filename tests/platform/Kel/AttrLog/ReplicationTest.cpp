@@ -1,0 +1,209 @@
+// Entities between a server and its clients, with types that the library does not know.
+
+#include <gmock/gmock.h>
+
+#include "entities/AgentAllocTrack.h"
+#include "entities/AgentStatus.h"
+#include "platform/Kel/ActivityManager.h"
+#include "platform/Kel/AttrLog/ServedTree.h"
+#include "platform/Kel/Define.h"
+#include "platform/Redundancy/RedundancyStatus.h"
+#include "runtime/Exception.h"
+#include "support/Loop.h"
+
+namespace Yard {
+
+#define YARD_BERTH_ATTRS(ATTR)            \
+  ATTR(Field, 2, Kel::String, quay, Quay) \
+  ATTR(Field, 3, U32, number, Number)
+
+class Berth {
+  KEL_VALUE_TYPE(Berth, YARD_BERTH_ATTRS)
+  Berth() = default;
+  Berth(Kel::String quay, U32 number) : quay_(std::move(quay)), number_(number) {}
+  U32 hash() const { return number_; }
+};
+
+#define YARD_SHIP_ATTRS(ATTR)             \
+  ATTR(Value, 258, S16, draught, Draught) \
+  ATTR(Queue, 259, double, call, Call)
+
+class Ship : public Kel::Entity, public Kel::HashMapMember {
+  KEL_LOGGED_ENTITY(Ship, YARD_SHIP_ATTRS)
+};
+
+#define YARD_PORT_ATTRS(ATTR)                              \
+  ATTR(Value, 258, U64, tonnage, Tonnage)                  \
+  ATTR(Value, 259, Redundancy::RedundancyMode, mode, Mode) \
+  ATTR(Map, 261, Berth, Kel::String, cargo, Cargo)         \
+  ATTR(Members, 262, Ship, ship, Ship)                     \
+  ATTR(Value, 263, Kel::Ptr<Ship>, flagship, Flagship)     \
+  ATTR(Value, 264, float, tide, Tide, 2.5f)
+
+class Port : public Kel::Entity {
+  KEL_LOGGED_ENTITY(Port, YARD_PORT_ATTRS)
+};
+
+#define YARD_DOCK_ATTRS(ATTR) ATTR(Owned, 258, Ship, guest, Guest)
+
+class Dock : public Kel::Entity {
+  KEL_LOGGED_ENTITY(Dock, YARD_DOCK_ATTRS)
+};
+
+}  // namespace Yard
+
+KEL_DEFINE_TYPE(Yard::Berth);
+KEL_DEFINE_TYPE(Yard::Ship);
+KEL_DEFINE_TYPE(Yard::Port);
+KEL_DEFINE_TYPE(Yard::Dock);
+
+namespace Kel::NboAttrLog {
+namespace {
+
+using Replication = ServedTree;
+
+U64 adapterCount() { return activityManager()->status()->kelElEntityRefCount(); }
+
+std::vector<double> callsOf(const Yard::Ship& ship) {
+  std::vector<double> calls;
+  for (const auto& record : ship.call()) calls.push_back(record.value);
+  return calls;
+}
+
+TEST_F(Replication, EveryKindOfAttributeReachesAnEarlyAndALateReader) {
+  OrvelClient writer = client(), early = client(), late = client();
+  const auto port = writer.mount<Yard::Port>("a/port", "wc");
+  early.mount<Yard::Port>("a/port");
+  port->tonnageIs(U64{1} << 40);
+  port->modeIs(Redundancy::redundancyModeStandby);
+  port->tideIs(0);
+  port->cargoIs({"o'neil", 1}, "tea");
+  port->cargoIs({"north", 2}, "salt");
+  port->cargoDel({"north", 2});
+  const auto ship = port->shipIs("ann");
+  ship->draughtIs(-3);
+  port->flagshipIs(ship);
+  runPending();
+  for (const double call : {1.0, 2.0, 3.0}) ship->callEnq(call);
+  ship->callDel(0);
+  runPending();
+  late.mount<Yard::Port>("a/port");
+
+  for (const OrvelClient* reader : {&early, &late}) {
+    const auto copy = reader->manager()->getEntity<Yard::Port>("a/port");
+    EXPECT_EQ(copy->tonnage(), U64{1} << 40);
+    EXPECT_EQ(copy->mode(), Redundancy::redundancyModeStandby);
+    EXPECT_EQ(copy->tide(), 0);
+    EXPECT_EQ(copy->cargo().size(), 1u);
+    EXPECT_EQ(copy->cargo({"o'neil", 1}), "tea");
+    ASSERT_TRUE(copy->ship("ann"));
+    EXPECT_EQ(copy->ship("ann")->draught(), -3);
+    EXPECT_THAT(callsOf(*copy->ship("ann")), testing::ElementsAre(2, 3));
+    EXPECT_EQ(copy->flagship(), copy->ship("ann"));
+  }
+
+  // A later writer goes on where the queue ends.
+  late.mount<Yard::Port>("a/port", "w")->ship("ann")->callEnq(4);
+  runPending();
+  EXPECT_THAT(callsOf(*ship), testing::ElementsAre(2, 3, 4));
+}
+
+TEST_F(Replication, AnAttributeThatCannotTravelFailsTheMount) {
+  OrvelClient peer = client();
+  EXPECT_FALSE(peer.tryMount({{"dock", "Yard::Dock", "wc"}}));
+  EXPECT_EQ(peer.manager()->getMountFailureDebugInfo(),
+            "dock (Yard::Dock::guest has no form in the log)");
+  EXPECT_FALSE(root_->entry("dock"));
+}
+
+TEST_F(Replication, ASnapshotIsWholeWhenThePointerToItArrivesAndGoesWithIt) {
+  struct Watcher : Agent::AllocTrack::NotifieeConst {
+    void onAllocTrackSnapshot() override {
+      const auto snapshot = notifier()->allocTrackSnapshot();
+      U64 sum = 0;
+      if (snapshot) {
+        for (const AllocTrackTypeEnt* type : snapshot->type()) sum += type->size();
+      }
+      sums.push_back(sum);
+    }
+    std::vector<U64> sums;
+  } watcher;
+  OrvelClient writer = client(), reader = client();
+  const auto track = writer.mount<Agent::AllocTrack>("track", "wc");
+  watcher.notifierIs(reader.mount<Agent::AllocTrack>("track"));
+  watcher.isRegisteredNotifieeIs(true);
+  const U64 adapters = adapterCount();
+
+  for (const U64 size : {1, 2}) {
+    const auto snapshot = allocate<AllocTrackSnapshotEnt>("snapshot");
+    for (U32 i = 0; i < 800; ++i) snapshot->typeIs(valueToString(i))->sizeIs(size);
+    track->allocTrackSnapshotIs(snapshot);
+    runPending();
+  }
+  track->allocTrackSnapshotIs(nullptr);
+  runPending();
+  EXPECT_THAT(watcher.sums, testing::ElementsAre(800, 1600, 0));
+  EXPECT_EQ(adapterCount(), adapters);
+}
+
+TEST_F(Replication, WhatAHandlerChangesInAnswerToARecordIsNotTakenForItsEcho) {
+  struct Escort : Yard::Port::Notifiee {
+    void onShip(const Name& name) override {
+      if (name == "ann") notifier()->shipIs("tug");
+    }
+    void onTonnage() override { notifier()->tonnageIs(std::min<U64>(notifier()->tonnage(), 10)); }
+  } escort;
+  const auto port = add<Yard::Port>("port");
+  escort.notifierIs(port);
+  escort.isRegisteredNotifieeIs(true);
+  OrvelClient peer = client();
+  const auto copy = peer.mount<Yard::Port>("port", "w");
+  copy->shipIs("ann");
+  copy->tonnageIs(99);
+  runPending();
+  EXPECT_TRUE(copy->ship("tug"));
+  EXPECT_EQ(copy->tonnage(), 10u);
+}
+
+TEST_F(Replication, TwoClientsThatCreateOneMemberAtOnceEndUpSharingIt) {
+  add<Yard::Port>("port");
+  OrvelClient first = client(), second = client();
+  const auto one = first.mount<Yard::Port>("port", "w");
+  const auto other = second.mount<Yard::Port>("port", "w");
+  one->shipIs("ann");
+  other->shipIs("ann");
+  runPending();
+  one->ship("ann")->draughtIs(5);
+  other->ship("ann")->callEnq(1);
+  runPending();
+  EXPECT_EQ(other->ship("ann")->draught(), 5);
+  EXPECT_EQ(one->ship("ann")->call().size(), 1u);
+}
+
+TEST_F(Replication, ADirectoryCarriesItsTreeBothWaysAndHidesWhatCannotTravel) {
+  const auto hidden = add<Orvel::EntityManager>("hidden");
+  OrvelClient writer = client(), reader = client();
+  const auto top = writer.mount<Dir>("", "w");
+  const auto view = reader.mount<Dir>("/");
+  const U64 adapters = adapterCount();
+  EXPECT_EQ(top->entry().size(), 0u);
+
+  top->subdirIs("a")->subdirIs("b")->entryIs("x", "Agent::Status");
+  writer.manager()->getEntity<Agent::Status>("a/b/x")->pidIs(4);
+  runPending();
+  ASSERT_TRUE(reader.manager()->getEntity<Agent::Status>("a/b/x"));
+  EXPECT_EQ(reader.manager()->getEntity<Agent::Status>("a/b/x")->pid(), 4u);
+  EXPECT_THROW(reader.manager()->getEntity<Agent::Status>("a/b/x")->pidIs(5), ReadOnlyException);
+
+  top->entryIs("a", "Yard::Port");
+  runPending();
+  EXPECT_TRUE(view->entityRef<Yard::Port>("a"));
+  top->entryDelAll();
+  runPending();
+  EXPECT_EQ(view->entry().size(), 0u);
+  EXPECT_EQ(root_->entityRef("hidden"), hidden);
+  EXPECT_EQ(adapterCount(), adapters);
+}
+
+}  // namespace
+}  // namespace Kel::NboAttrLog
