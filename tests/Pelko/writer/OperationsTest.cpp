@@ -249,6 +249,17 @@ TEST(Writer, ASearchingStepRefusesAnEarlyEndOfTable) {
                   HasSubstr("next() thinks we've reached the end of the table")));
 }
 
+TEST(Writer, IterationDoesNotStartOverAfterTheLastBucket) {
+  const auto writer = startWriter();
+  writeKeys(*writer, 0, 2);
+  poke("buckets", 32 + 8 * 7 + 4, Pelko::SlotLink::toBucket(0));
+  Sample value(0);
+  Pelko::IterHint none;
+  EXPECT_THAT([&] { writer->next(1, value, none); },
+              ThrowsMessage<Dravo::CorruptionDetectedException>(
+                  HasSubstr("has bucket: 7 with next bucket: 0")));
+}
+
 TEST(Writer, AnAnchorFollowsTheMappingAndNoticesAChange) {
   const auto writer = startWriter(descriptor(100000));
   writer->write(Sample(1, 7), true);
