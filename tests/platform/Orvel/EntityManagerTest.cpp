@@ -119,6 +119,7 @@ TEST(EntityManager, AMountThatCannotBeMadeFailsWithItsReasonAndCreatesNothing) {
 
 TEST(DirMounter, WaitsForAnAbsentPathWithoutCreatingItOrHoldingUpTheOthers) {
   OrvelProcess orvel;
+  Kel::globalDir()->entryDel("waiting");  // Of an earlier repetition.
   OrvelClient remote, remoteWriter, local(localManager("waiting"));
   for (const auto& [reader, writer] : {std::pair(&remote, &remoteWriter), {&local, &local}}) {
     const auto mounter = Kel::allocate<StatusMounter>(reader->manager(), "peer/status");
