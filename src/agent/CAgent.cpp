@@ -21,7 +21,10 @@
 #include "platform/Kel/Define.h"
 #include "plugin/AgentPluginLoader.h"
 #include "redundancy/SwitchoverGuardSm.h"
+#include "stats/AgentFwkStatsSm.h"
+#include "stats/AgentHashMapStatsSm.h"
 #include "stats/AllocTrackReactor.h"
+#include "stats/MountStats.h"
 
 KEL_DEFINE_TYPE(Vantrel::ExtraArg);
 KEL_DEFINE_TYPE(Vantrel::CAgent);

@@ -13,11 +13,24 @@
 #include "agent/ExtraArg.h"
 #include "entities/AgentConfig.h"
 #include "platform/Kel/Kit.h"
+#include "platform/KelPelko/EntityManager.h"
 #include "platform/Olk/MallocTrimmerSm.h"
 #include "platform/Olk/TaskScheduler.h"
 #include "platform/Orvel/EntityManager.h"
 #include "platform/Orvel/Mounter.h"
 #include "redundancy/RedundancyStatusManager.h"
+
+namespace Agent::FwkStats {
+class AgentFwkStatsSm;
+}
+
+namespace Agent::HashMapStats {
+class AgentHashMapStatsSm;
+}
+
+namespace Agent::MountStats {
+class AgentEntityStats;
+}
 
 namespace Agent::Plugin {
 class Context;
@@ -60,6 +73,11 @@ class RedundancyStatusAgentMounter;
   ATTR(Owned, 392, AgentSockNameSm, agentSockNameSm, AgentSockNameSm)                              \
   ATTR(Owned, 393, AgentWarmupReportReactor, agentWarmupReportReactor, AgentWarmupReportReactor)   \
   ATTR(Custom, 394, Kel::Ptr<Orvel::EntityManager>, entityManager, EntityManager)                  \
+  ATTR(Value, 395, Kel::Ptr<KelPelko::EntityManager>, pelkoEntityManager, PelkoEntityManager)      \
+  ATTR(Owned, 396, Agent::MountStats::AgentEntityStats, agentEntityStats, AgentEntityStats)        \
+  ATTR(Owned, 397, Agent::FwkStats::AgentFwkStatsSm, agentFwkStatsSm, AgentFwkStatsSm)             \
+  ATTR(Owned, 398, Agent::HashMapStats::AgentHashMapStatsSm, agentHashMapStatsSm,                  \
+       AgentHashMapStatsSm)                                                                        \
   ATTR(Owned, 399, AgentGlobalConfigDirReactor, agentGlobalConfigDirReactor,                       \
        AgentGlobalConfigDirReactor)                                                                \
   ATTR(Owned, 400, AgentPingRequestReactor, agentPingRequestReactor, AgentPingRequestReactor)      \

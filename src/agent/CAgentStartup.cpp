@@ -11,10 +11,28 @@
 #include "platform/Cell/Cell.h"
 #include "platform/Kel/ActivityManager.h"
 #include "platform/Kel/Dir.h"
+#include "platform/Toggle/Toggle.h"
 #include "platform/Zeeko/Zeeko.h"
 #include "plugin/AgentPluginLoader.h"
+#include "stats/AgentFwkStatsSm.h"
+#include "stats/AgentHashMapStatsSm.h"
 
 namespace Vantrel {
+namespace {
+
+Toggle fwkStatsToggle("FwkStats");
+Toggle hashMapStatsToggle("HashMapStats");
+
+Kel::Ptr<KelPelko::EntityManager> tableManagerFor(const CAgent& agent) {
+  if (agent.name() != "Orvel" || !fwkStatsToggle.isOn()) {
+    return KelPelko::getEntityManager(agent.entityManager());
+  }
+  // The state database holds its entities itself, yet others are to read its statistics.
+  AGENT_TRACE(1, "handleInitialized creating PelkoEntityManager in a non-local mode for Orvel");
+  return KelPelko::getEntityManager(agent.entityManager()->sysname(), false);
+}
+
+}  // namespace
 
 Kel::String CAgent::agentMountPath(const Kel::String& prefix) const {
   return prefix + "/" + agentOrvelName();
@@ -46,6 +64,7 @@ void CAgent::handleInitialized() {
   if (!initialized()) return initHandledIs(false);
   AGENT_TRACE(5, "handleInitialized agent:", name());
   DRAVO_ASSERT(entityManager());
+  pelkoEntityManagerIs(tableManagerFor(*this));
   waitForDebugger();
 
   const Kel::Ptr<Kel::Dir> root = systemRoot(*entityManager());
@@ -116,6 +135,15 @@ void CAgent::handleAgentStartup() {
   Zeeko::defaultZeekoNameIs(agentOrvelName());
   Kel::activityManager()->activityWaitCounterIs(Zeeko::write("activityWait"));
   doInit();
+  if (fwkStatsToggle.isOn()) {
+    AGENT_TRACE(1, "Creating agentFwkStatsSm");
+    agentFwkStatsSmIs(pelkoEntityManager(), Kel::activityManager()->status(), scheduler(),
+                      agentOrvelName());
+  }
+  if (hashMapStatsToggle.isOn()) {
+    AGENT_TRACE(1, "Creating agentHashMapStatsSm");
+    agentHashMapStatsSmIs(pelkoEntityManager(), scheduler(), agentOrvelName());
+  }
 }
 
 }  // namespace Vantrel

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "platform/Kel/ActivityManager.h"
+#include "stats/AgentFwkStatsSm.h"
+#include "stats/AgentHashMapStatsSm.h"
+#include "stats/MountStats.h"
+#include "support/ChildProcess.h"
+#include "support/Loop.h"
+#include "support/TraceCapture.h"
+
+namespace {
+
+namespace Fwk = Agent::FwkStats;
+namespace Maps = Agent::HashMapStats;
+
+struct Collectors {
+  Kel::Ptr<KelPelko::EntityManager> manager = KelPelko::getEntityManager("sys", false);
+  Kel::Ptr<Olk::TaskScheduler> scheduler = Kel::allocate<Olk::TaskScheduler>("main");
+  Kel::Ptr<Fwk::AgentFwkStatsSm> fwk = Fwk::AgentFwkStatsSm::AgentFwkStatsSmIs(
+      manager, Kel::activityManager()->status(), scheduler, "A");
+  Kel::Ptr<Maps::AgentHashMapStatsSm> maps =
+      Maps::AgentHashMapStatsSm::AgentHashMapStatsSmIs(manager, scheduler, "A");
+};
+
+TEST(StatsCollector, AnotherProcessReadsTrueFigures) {
+  constexpr U32 kEntries = 1000;
+  ChildProcess agent([&] {
+    Kel::HashMap2018<U16, S16> known;
+    for (U16 key = 0; key < kEntries; ++key) Kel::Kit::valueIs(known, key, S16{1});
+    const Collectors collectors;
+    collectors.fwk->pollPeriodIs(0.01);
+    collectors.maps->pollPeriodIs(0.01);
+    (void)runUntil([] { return false; });
+  });
+  const auto manager = KelPelko::getEntityManager("sys", false);
+  const KelPelko::MountInfo reader(KelPelko::KelPelkoType::reader);
+  manager->doMount("FwkStats/A", "Agent::FwkStats::StatsWrapper", reader);
+  manager->doMount("HashMapStats/A", "Agent::HashMapStats::HashMapStats", reader);
+
+  const auto& stats = manager->getEntity<Fwk::StatsWrapper>("FwkStats/A")->stats();
+  bool found;
+  const auto turns = [&] { return stats.safeLookup(0, found).activityMgrLoopCounter(); };
+  ASSERT_TRUE(runUntil([&] { return turns() > 0; }));
+  const U64 first = turns();
+  EXPECT_TRUE(runUntil([&] { return turns() > first; }));
+
+  const auto& buckets = manager->getEntity<Maps::HashMapStats>("HashMapStats/A")->buckets();
+  EXPECT_TRUE(runUntil([&] {
+    for (std::decay_t<decltype(buckets)>::IteratorConst type(&buckets); type; ++type) {
+      U32 entries = 0;
+      for (const U32 entry : type->distribution()) entries += (entry >> 20) * (entry & 0xfffff);
+      if (entries == kEntries) return type->key() == type->typeName().hash();
+    }
+    return false;
+  }));
+}
+
+TEST(StatsCollector, PassesComeOnlyFromTheTaskAndOutliveFailedWrites) {
+  DrivenClock clock;
+  const TraceCapture trace("Agent*Stats/0");
+  const Collectors collectors;
+  const auto wrapper = collectors.fwk->wrapper();
+  collectors.fwk->collectStats();
+  clock.advance(59);
+  EXPECT_EQ(wrapper->stats().members(), 0u);
+  clock.advance(14);
+  EXPECT_EQ(wrapper->stats().members(), 1u);
+
+  // An orphan refuses writes.
+  wrapper->parentIs(nullptr);
+  collectors.maps->hashMapStats()->parentIs(nullptr);
+  clock.advance(73);
+  EXPECT_EQ(trace.count("Cannot publish the framework statistics"), 1);
+  EXPECT_GT(trace.count("Cannot publish the statistics of"), 0);
+  EXPECT_TRUE(collectors.fwk->collectTask()->taskScheduled());
+  EXPECT_TRUE(collectors.maps->collectTask()->taskScheduled());
+}
+
+TEST(StatsCollector, EntityUseIsRefusedButItsTablesWork) {
+  using namespace Agent::MountStats;
+  const auto manager = KelPelko::getEntityManager("sys", false);
+  EXPECT_THROW(AgentEntityStats::AgentEntityStatsIs(nullptr, manager, nullptr, "A"),
+               Kel::OpNotSupportedException);
+
+  KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
+  info.collectionInfoIs({"entityVal", 10});
+  info.collectionInfoIs({"mountPoints", 5});
+  manager->doMount("EntityStats/A", "Agent::MountStats::EntityStats", info);
+  const auto tables = manager->getEntity<EntityStats>("EntityStats/A");
+  tables->entityValIs(EntityReads(1, true));
+  tables->mountPointsIs(MountPointPelko(1, 9));
+  EXPECT_TRUE(tables->entityValDel(1).read());
+  EXPECT_EQ(tables->mountPointsDel(1).totalSize(), 9u);
+}
+
+}  // namespace
