@@ -107,6 +107,8 @@ TEST(Table, AKeyShadowFollowsAnotherProcessThroughItsRestart) {
     const Manager manager = KelPelko::getEntityManager("sys", false);
     const auto shelf = mount(manager, KelPelkoType::keyshadow);
     Watcher watcher(shelf);
+    std::puts("watching");
+    std::fflush(stdout);
     for (U32 members : {2, 1}) {
       ASSERT_TRUE(runUntil([&] { return shelf->item().members() == members; }));
       std::puts("followed");
@@ -114,6 +116,8 @@ TEST(Table, AKeyShadowFollowsAnotherProcessThroughItsRestart) {
     }
     EXPECT_THAT(watcher.keys, testing::IsSupersetOf({1, 1, 2}));
   });
+  // Keys that are there before the mount arrive during it, when nobody can be watching yet.
+  ASSERT_TRUE(follower.awaitLine("watching"));
   const auto followed = [&] { return follower.printed("followed"); };
   {
     const Manager manager = KelPelko::getEntityManager("sys", false);
