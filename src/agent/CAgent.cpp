@@ -14,7 +14,6 @@
 #include "agent/TimeStamp.h"
 #include "agent/Trace.h"
 #include "base/Assert.h"
-#include "base/Immortal.h"
 #include "base/Scheduler.h"
 #include "mount/AgentSockNameSm.h"
 #include "platform/AgentDirectory/Registration.h"
@@ -35,11 +34,13 @@ namespace {
 
 constexpr double kMallocTrimQuantum = 0.1;
 
-/// What the agents of a process share. The first one creates it.
+/// What the agents of a process share. The first one creates it, and the process lets it go when
+/// it exits. Constant-initialised, so that an agent may be made while static objects are.
 struct Shared {
   Kel::Ptr<Olk::TaskSchedulerKelActivity> scheduler;
   Kel::Ptr<Olk::MallocTrimmerSm> trimmer;
 };
+constinit Shared shared;
 
 Kel::Ptr<Olk::TaskSchedulerKelActivity> newScheduler(const Kel::Name& name) {
   const auto scheduler = Kel::allocate<Olk::TaskSchedulerKelActivity>(name);
@@ -54,7 +55,6 @@ CAgent::CAgent(Kel::Name name) : Mounter(std::move(name)) { doConstruct(); }
 CAgent::~CAgent() = default;
 
 void CAgent::doConstruct() {
-  Shared& shared = Dravo::immortal<Shared>();
   if (std::getenv("AGENT_USE_UNIQUE_TASK_SCHEDULER_IN_TEST")) {
     schedulerIs(newScheduler("mainTest"));
   } else {

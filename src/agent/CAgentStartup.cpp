@@ -65,12 +65,13 @@ void CAgent::handleInitialized() {
   AGENT_TRACE(5, "handleInitialized agent:", name());
   DRAVO_ASSERT(entityManager());
   pelkoEntityManagerIs(tableManagerFor(*this));
+  DRAVO_ASSERT(pelkoEntityManager_);
   waitForDebugger();
 
   const Kel::Ptr<Kel::Dir> root = systemRoot(*entityManager());
   root->entryIs("cell", "Cell::Status");
   cellIdIs(root->entityRef<Cell::Status>("cell")->cellId());
-  cellPathIs(Kel::format("cell/%d", cellId()));
+  cellPathIs(Cell::branch(cellId()));
   if (agentOrvelName().empty()) agentOrvelNameIs(name());
   if (agentDirName().empty()) agentDirNameIs(name());
   agentPluginLoaderIs();

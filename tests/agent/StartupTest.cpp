@@ -33,7 +33,8 @@ TEST_F(StartupTest, DoInitRunsOnceFromTheLoopWithEveryReactorInPlace) {
   EXPECT_EQ(agent->inits, 1);
 
   EXPECT_EQ(agent->agentDirName(), "Probe");
-  EXPECT_EQ(agent->cellPath(), "cell/1");
+  EXPECT_EQ(agent->cellPath(), "cells/1");
+  EXPECT_EQ(Cell::path("agent/config", 0), agent->cellPath() + "/agent/config");
   EXPECT_TRUE(status()->ready());
   EXPECT_EQ(status()->agentSockName(), "lab-agent-Probe");
   EXPECT_EQ(status()->startTime(), Kel::System::currentTime());

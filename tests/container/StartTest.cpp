@@ -5,7 +5,6 @@
 #include "agent/CAgent.h"
 #include "base/File.h"
 #include "base/RunDir.h"
-#include "base/UnixSocket.h"
 #include "container/VantrelLib.h"
 #include "platform/Cell/Cell.h"
 #include "platform/Kel/Define.h"
@@ -76,17 +75,6 @@ TEST_F(ContainerStart, NamesTheProcessAndRegistersItsAgents) {
   EXPECT_THAT(Dravo::readFile(Dravo::concat("/proc/", child.pid(), "/comm")).value(),
               testing::AnyOf("A+AVeryLongA\n", "AVeryLongAge\n"));
   EXPECT_THAT(Dravo::readFile(Dravo::runDir("agents/wy") + "/A").value(), HasSubstr("/pyserver/"));
-}
-
-TEST_F(ContainerStart, UsesAConnectionThatWasHandedOver) {
-  ChildProcess child = start([](AgentContainer& container) {
-    container.orvelFdIs(Dravo::connectUnix(Orvel::socketPath("wy")).release());
-    container.orvelSockNameIs("nobody-listens-here");
-    container.agentTitleIs("Handed");
-    container.passiveMountIs(true);
-  });
-  EXPECT_TRUE(child.awaitLine("pre-init"));
-  EXPECT_TRUE(child.awaitLine("init A"));
 }
 
 TEST_F(ContainerStart, CreatesItsAgentsOnce) {

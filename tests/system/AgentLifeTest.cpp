@@ -56,15 +56,22 @@ TEST_F(AgentLifeTest, ADaemonWritesItsOwnPidAndComesUp) {
   EXPECT_TRUE(runUntil([&] { return !test->ready(); }));
 }
 
+// The agent is to serve on the connection alone: the test lets go of its own ends first.
 TEST_F(AgentLifeTest, AHandedOverDescriptorIsPreferredToASocketName) {
   const auto test = status();
-  const auto socket = Dravo::connectUnix(Orvel::socketPath(Orvel::kDefaultSysname));
-  const Dravo::FileDescriptor inherited(::dup(socket.get()));
+  auto socket = Dravo::connectUnix(Orvel::socketPath(Orvel::kDefaultSysname));
+  Dravo::FileDescriptor inherited(::dup(socket.get()));
   ChildProcess agent =
       startAgent({Dravo::concat("--orvelfd=", inherited.get()), "--agenttitle=Test",
-                  "--demuxerOpts=1,1,connection,peer", "--orvelsockname=absent"});
+                  "--demuxerOpts=1,1,connection,peer", "--orvelsockname=absent"},
+                 {"TRACE=Agent/0"});
+  socket.reset();
+  inherited.reset();
   ASSERT_TRUE(prints(agent, "Test started"));
   EXPECT_TRUE(runUntil([&] { return test->ready(); }));
+  EXPECT_EQ(test->pid(), U32(agent.pid()));
+  EXPECT_TRUE(agent.printed("PASSIVE MOUNTS ENABLED FOR CAGENT Test"));
+  EXPECT_TRUE(agent.printed("Setup OrvelFd and its friends"));
 }
 
 TEST_F(AgentLifeTest, AnAgentThatCannotGoOnSaysWhyAndFails) {

@@ -12,8 +12,10 @@ U32 cellId() { return Dravo::Settings::cellId(); }
 
 Kel::String cellType() { return Dravo::Settings::cellType(); }
 
+Kel::String branch(U32 cell) { return Dravo::concat("cells/", cell == 0 ? cellId() : cell); }
+
 Kel::String path(const Kel::String& relative, U32 cell) {
-  return Dravo::concat("cells/", cell == 0 ? cellId() : cell, '/', relative);
+  return Dravo::concat(branch(cell), '/', relative);
 }
 
 }  // namespace Cell

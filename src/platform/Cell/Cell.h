@@ -11,8 +11,11 @@ namespace Cell {
 U32 cellId();
 Kel::String cellType();
 
-/// "cells/<id>/<relative>". The id 0 means this process's cell.
-/// The branch cannot be named "cell": in a process that holds the entities, that is its Status.
+/// "cells/<id>": the branch of the state database that belongs to a cell. The id 0 means this
+/// process's cell. The branch cannot be named "cell": in a process that holds the entities, that is
+/// its Status.
+Kel::String branch(U32 cell = 0);
+/// "<branch>/<relative>".
 Kel::String path(const Kel::String& relative, U32 cell = 0);
 /// The path at which to mount it: every cell's branch is in the one database.
 inline Kel::String mountpath(const Kel::String& relative, U32 cell = 0) {
