@@ -1,4 +1,11 @@
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <gmock/gmock.h>
 
@@ -79,6 +86,32 @@ TEST(CommandLine, ABadStartEndsTheProcessAndSaysWhy) {
     EXPECT_EQ(child.wait(), bad.status);
     EXPECT_THAT(child.output(), HasSubstr(bad.message));
   }
+}
+
+/// From here on, this process can make no other: fork() fails with EAGAIN, as it does for a user
+/// who has run out of processes.
+void forbidNewProcesses() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  const sock_fprog program{sizeof filter / sizeof filter[0], filter};
+  ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+  ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+}
+
+TEST(Daemonising, AStepThatFailsEndsTheProcessWithAFailure) {
+  ChildProcess child([] {
+    forbidNewProcesses();
+    containerFor({"--daemonize"});
+    std::fputs("still here\n", stderr);
+  });
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_THAT(child.output(), testing::MatchesRegex("[-0-9]+ [:0-9]+\\.[0-9]{6} "
+                                                    "Error backgrounding \\(fork1\\)11\n"));
 }
 
 TEST(ProcessEnvironment, IsAppliedOnceAndKeptFromChildren) {

@@ -70,6 +70,8 @@ TEST_F(ContainerStart, NamesTheProcessAndRegistersItsAgents) {
   EXPECT_THAT(child.output(), HasSubstr("pre-init /wy/shared/AVeryLongAgentName\n"));
   EXPECT_THAT(child.output(), HasSubstr("Set agentId to 2000 via"));
   EXPECT_THAT(child.output(), HasSubstr("redundancyProtocolSso-redundancyRoleActive"));
+  EXPECT_THAT(child.output(), HasSubstr("Skipping the redundancyCriteria item without a role: "
+                                        "redundancyProtocolSingle "));
   EXPECT_THAT(child.output(), HasSubstr("redundancyProtocolSingle-redundancyRoleAny"));
   EXPECT_EQ(Dravo::readFile(dir / "pid"), Dravo::concat(child.pid()));
   EXPECT_THAT(Dravo::readFile(Dravo::concat("/proc/", child.pid(), "/comm")).value(),
