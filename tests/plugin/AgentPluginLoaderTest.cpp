@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exception.h"
 #include "base/File.h"
 #include "runtime/Exception.h"
 #include "support/ScopedEnv.h"
@@ -51,8 +52,8 @@ TEST_F(Plugins, AFailingPluginLeavesNoContextBehind) {
 TEST_F(Plugins, AContextRefusesWhatIsMissing) {
   EXPECT_THROW(context_->agentPluginRootIs(nullptr), Kel::RangeException);
   EXPECT_EQ(context_->sysname(), "");
-  EXPECT_ANY_THROW(context_->sysnameIs("lab"));
-  EXPECT_ANY_THROW(agentPluginRootFactory(System)->init(context_));
+  EXPECT_THROW(context_->sysnameIs("lab"), Dravo::AssertException);
+  EXPECT_THROW(agentPluginRootFactory(System)->init(context_), Dravo::AssertException);
 }
 
 }  // namespace
