@@ -14,7 +14,7 @@ namespace {
 
 constinit Kel::TraceHandle trace("AgentStartupModeSm");
 
-constexpr const char* kProcessHitless = "bool Agent::StartupModeSm::processHitlessAgentRestart() ";
+constexpr const char* kProcessHitless = "bool Agent::StartupModeSm::processHitlessAgentRestart()";
 
 }  // namespace
 
