@@ -10,3 +10,8 @@ add_dependencies(${suite} test-agent GcovWrapper)
 target_compile_definitions(${suite} PRIVATE
                            TEST_AGENT="$<TARGET_FILE:test-agent>"
                            COVERAGE_LIBRARY_DIR="$<TARGET_FILE_DIR:GcovWrapper>")
+
+add_executable(mode-agent ${CMAKE_CURRENT_LIST_DIR}/programs/ModeAgent.cpp)
+target_link_libraries(mode-agent PRIVATE vantrel)
+add_dependencies(${suite} mode-agent)
+target_compile_definitions(${suite} PRIVATE MODE_AGENT="$<TARGET_FILE:mode-agent>")
