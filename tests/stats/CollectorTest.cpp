@@ -1,4 +1,8 @@
-#include <gtest/gtest.h>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
 
 #include "platform/Kel/ActivityManager.h"
 #include "stats/AgentFwkStatsSm.h"
@@ -8,8 +12,31 @@
 #include "support/Loop.h"
 #include "support/TraceCapture.h"
 
+namespace Test {
+
+/// A hash map as the runtime's statistics see it, named after `Name`.
+template <class Name>
+class FakeMap : public Kel::LiveHashMap {
+ public:
+  static constexpr U32 kUnreadable = ~0u;
+
+  explicit FakeMap(std::vector<U32> lengths) : lengths_(std::move(lengths)) {}
+
+  U32 bucketCount() const override { return lengths_.size(); }
+  U32 bucketLength(U32 bucket) const override {
+    if (lengths_.at(bucket) == kUnreadable) throw std::runtime_error("an unreadable bucket");
+    return lengths_[bucket];
+  }
+
+ private:
+  std::vector<U32> lengths_;
+};
+
+}  // namespace Test
+
 namespace {
 
+using Test::FakeMap;
 namespace Fwk = Agent::FwkStats;
 namespace Maps = Agent::HashMapStats;
 
@@ -74,6 +101,55 @@ TEST(StatsCollector, PassesComeOnlyFromTheTaskAndOutliveFailedWrites) {
   EXPECT_GT(trace.count("Cannot publish the statistics of"), 0);
   EXPECT_TRUE(collectors.fwk->collectTask()->taskScheduled());
   EXPECT_TRUE(collectors.maps->collectTask()->taskScheduled());
+}
+
+// The first type's name has more than 1023 characters, and the second comes after it.
+TEST(StatsCollector, TroubleWithOneTypeOrOnePassStopsNothingElse) {
+  DrivenClock clock;
+  const TraceCapture trace("AgentHashMapStats/0");
+  const FakeMap<std::make_integer_sequence<int, 300>> overlong({1, 1, 1, 1, 1, 1, 1, 1});
+  const FakeMap<void> plain({2, 0, 0, 0, 0, 0, 0, 0});
+  const Kel::String plainName = Kel::demangle(typeid(plain));
+  ASSERT_GT(Kel::demangle(typeid(overlong)).size(), 1023u);
+  ASSERT_LT(Kel::demangle(typeid(overlong)), plainName);
+
+  const Collectors collectors;
+  const auto& buckets = collectors.maps->hashMapStats()->buckets();
+  clock.advance(64);
+  bool found;
+  const auto& written = buckets.safeLookup(plainName.hash(), found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(written.typeName(), plainName);
+  EXPECT_EQ(written.typeCount(), 1u);
+  EXPECT_EQ(valueToStrep(written.distribution()), Dravo::concat("[7, ", 2 << 20 | 1, "]"));
+  buckets.safeLookup(Kel::demangle(typeid(overlong)).hash(), found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(trace.count("Cannot publish the statistics of"), 1);
+
+  {
+    const FakeMap<char> broken({1, 1, 1, 1, 1, 1, 1, FakeMap<char>::kUnreadable});
+    clock.advance(64);
+    EXPECT_EQ(trace.count("Cannot take the hash-map statistics: an unreadable bucket"), 1);
+  }
+  const U32 members = buckets.members();
+  clock.advance(64);
+  EXPECT_EQ(trace.count("Cannot take the hash-map statistics"), 1);
+  EXPECT_EQ(trace.count("Cannot publish the statistics of"), 2);
+  EXPECT_EQ(buckets.members(), members);
+  EXPECT_TRUE(collectors.maps->collectTask()->taskScheduled());
+}
+
+TEST(StatsCollector, WithoutATableManagerThePassesHaveNothingToWriteAndGoOn) {
+  DrivenClock clock;
+  const auto scheduler = Kel::allocate<Olk::TaskScheduler>("main");
+  const auto fwk = Fwk::AgentFwkStatsSm::AgentFwkStatsSmIs(
+      nullptr, Kel::activityManager()->status(), scheduler, "A");
+  const auto maps = Maps::AgentHashMapStatsSm::AgentHashMapStatsSmIs(nullptr, scheduler, "A");
+  EXPECT_TRUE(fwk->initialized() && maps->initialized());
+  EXPECT_FALSE(fwk->wrapper() || maps->hashMapStats());
+  clock.advance(73);
+  EXPECT_TRUE(fwk->collectTask()->taskScheduled());
+  EXPECT_TRUE(maps->collectTask()->taskScheduled());
 }
 
 TEST(StatsCollector, EntityUseIsRefusedButItsTablesWork) {
