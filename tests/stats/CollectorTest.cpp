@@ -1,3 +1,4 @@
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -108,8 +109,8 @@ TEST(StatsCollector, TroubleWithOneTypeOrOnePassStopsNothingElse) {
   DrivenClock clock;
   const TraceCapture trace("AgentHashMapStats/0");
   const FakeMap<std::make_integer_sequence<int, 300>> overlong({1, 1, 1, 1, 1, 1, 1, 1});
-  const FakeMap<void> plain({2, 0, 0, 0, 0, 0, 0, 0});
-  const Kel::String plainName = Kel::demangle(typeid(plain));
+  std::optional<FakeMap<void>> plain(std::in_place, std::vector<U32>{2, 0, 0, 0, 0, 0, 0, 0});
+  const Kel::String plainName = Kel::demangle(typeid(*plain));
   ASSERT_GT(Kel::demangle(typeid(overlong)).size(), 1023u);
   ASSERT_LT(Kel::demangle(typeid(overlong)), plainName);
 
@@ -137,6 +138,10 @@ TEST(StatsCollector, TroubleWithOneTypeOrOnePassStopsNothingElse) {
   EXPECT_EQ(trace.count("Cannot publish the statistics of"), 2);
   EXPECT_EQ(buckets.members(), members);
   EXPECT_TRUE(collectors.maps->collectTask()->taskScheduled());
+
+  plain.reset();
+  clock.advance(64);
+  EXPECT_EQ(buckets.safeLookup(plainName.hash(), found).typeCount(), 1u) << "a type that has gone";
 }
 
 TEST(StatsCollector, WithoutATableManagerThePassesHaveNothingToWriteAndGoOn) {
