@@ -5,11 +5,14 @@
 
 #include <gmock/gmock.h>
 
+#include "Plint/Slab.h"
 #include "platform/Kel/ActivityManager.h"
+#include "platform/Pelko/RootPath.h"
 #include "stats/AgentFwkStatsSm.h"
 #include "stats/AgentHashMapStatsSm.h"
 #include "stats/MountStats.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/Loop.h"
 #include "support/TraceCapture.h"
 
@@ -81,6 +84,33 @@ TEST(StatsCollector, AnotherProcessReadsTrueFigures) {
     }
     return false;
   }));
+}
+
+// The first name's length is made to say more than the stored form holds, though no more than the
+// name's capacity.
+TEST(StatsCollector, AReaderFindsADamagedEntryCorruptAndReadsNoFurther) {
+  DrivenClock clock;
+  const Collectors collectors;
+  clock.advance(73);
+  const std::string table = collectors.fwk->wrapper()->stats().name();
+  const Pelko::RootPath root(Dravo::Platform::getDebugHandler("Test"), table, false);
+  std::string slab;
+  for (int index = 0; slab.empty() && index < 32; ++index) {
+    if (root.fileSize("slab" + std::to_string(index)) != 0) slab = "slab" + std::to_string(index);
+  }
+  ASSERT_FALSE(slab.empty());
+  constexpr U64 kFirstNameLength =
+      Plint::Slab::SlabHeader::kSize + Plint::SlabEntry::kHeaderSize + 216;
+  patchWord(root.pathOf(slab), kFirstNameLength, Fwk::NameIndex::kMax + 1);
+
+  Pelko::PelkoMap<Fwk::Key, Fwk::StatsEntry> reader(table);
+  reader.init(Pelko::MapDescriptor(Pelko::PelkoType::reader));
+  bool found = true;
+  reader.safeLookup(0, found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(reader.mountStatus(), 0);
+  EXPECT_THAT(root.readFile("corruption-detected", 4096),
+              testing::HasSubstr("Corrupted serialized value"));
 }
 
 TEST(StatsCollector, PassesComeOnlyFromTheTaskAndOutliveFailedWrites) {
