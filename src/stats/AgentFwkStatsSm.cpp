@@ -76,10 +76,14 @@ AgentFwkStatsSm::AgentFwkStatsSm(const Kel::Ptr<KelPelko::EntityManager>& pelkoE
 
 void AgentFwkStatsSm::handleInitialized() {
   TRACE_CALL(0, "handleInitialized");
-  KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
-  info.collectionInfoIs({"stats", 1});
-  wrapperIs(Kel::dynamicCast<StatsWrapper>(pelkoEntityManager_->doMount(
-      Dravo::concat("FwkStats/", agentName_), StatsWrapper::_kelType.name, info)));
+  if (pelkoEntityManager_) {
+    KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
+    info.collectionInfoIs({"stats", 1});
+    wrapperIs(Kel::dynamicCast<StatsWrapper>(pelkoEntityManager_->doMount(
+        Dravo::concat("FwkStats/", agentName_), StatsWrapper::_kelType.name, info)));
+  } else {
+    KEL_TRACE(traceHandle, 0, "No table entity manager: the framework statistics stay unpublished");
+  }
   initializedIs(true);
 }
 

@@ -31,10 +31,14 @@ AgentHashMapStatsSm::AgentHashMapStatsSm(
 
 void AgentHashMapStatsSm::handleInitialized() {
   TRACE_CALL("handleInitialized");
-  KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
-  info.collectionInfoIs({"buckets", kTableSize});
-  hashMapStatsIs(Kel::dynamicCast<HashMapStats>(pelkoEntityManager_->doMount(
-      Dravo::concat("HashMapStats/", agentName_), HashMapStats::_kelType.name, info)));
+  if (pelkoEntityManager_) {
+    KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
+    info.collectionInfoIs({"buckets", kTableSize});
+    hashMapStatsIs(Kel::dynamicCast<HashMapStats>(pelkoEntityManager_->doMount(
+        Dravo::concat("HashMapStats/", agentName_), HashMapStats::_kelType.name, info)));
+  } else {
+    KEL_TRACE(traceHandle, 0, "No table entity manager: the hash-map statistics stay unpublished");
+  }
   distributionRootIs(Kel::Entity::singleton<Kel::HashMapBucketDistributionRoot>());
   distributionRoot_->bucketSizeThresholdIs(kBucketSizeThreshold);
   initializedIs(true);
@@ -54,8 +58,12 @@ void AgentHashMapStatsSm::collectStats() {
   TRACE_CALL("collectStats");
   if (!initialized() || !collectTask() || !collectTask()->taskCurrentlyRunning()) return;
   if (hashMapStats_ && distributionRoot_) {
-    const auto snapshot = distributionRoot_->snapshot();
-    for (const auto& type : snapshot->hashMapType) publish(type.key, type.value);
+    try {
+      const auto snapshot = distributionRoot_->snapshot();
+      for (const auto& type : snapshot->hashMapType) publish(type.key, type.value);
+    } catch (const std::exception& error) {
+      KEL_TRACE(traceHandle, 0, "Cannot take the hash-map statistics: ", error.what());
+    }
   }
   scheduleCollectStats();
 }

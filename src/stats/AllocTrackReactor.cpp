@@ -26,7 +26,7 @@ void AllocTrackReactor::handleInitialized() {
 }
 
 void AllocTrackReactor::handleAllocTrackRequest() {
-  if (!agentConfig()) return;
+  if (!agentConfig() || !agentAllocTrack()) return;
   const U32 request = agentConfig()->allocTrackRequest();
   KEL_TRACE(trace, 5, "handleAllocTrackRequest request identifier ", request);
   agentAllocTrack()->allocTrackSnapshotIs(Kel::AllocTrackRoot::snapshotEnt(request));
@@ -34,6 +34,7 @@ void AllocTrackReactor::handleAllocTrackRequest() {
 }
 
 void AllocTrackReactor::handleClockTimeout() {
+  if (!agentAllocTrack()) return;
   const auto& snapshot = agentAllocTrack()->allocTrackSnapshot();
   KEL_TRACE(trace, 5, "handleClockTimeout request identifier ",
             snapshot ? Kel::valueToStrep(snapshot->identifier()) : "N/A");

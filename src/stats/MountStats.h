@@ -53,7 +53,7 @@ class EntityReads {
 
   Kel::String entityFullName() const { return name_.text(); }
   /// Keeps the first 1000 characters.
-  void entityFullNameIs(const Kel::String& name) { name_.textCutToFitIs(name.charPtr()); }
+  void entityFullNameIs(const Kel::String& name) { name_.pathCutToFitIs(name); }
 };
 
 #define MOUNT_POINT_PELKO_ATTRS(ATTR)                   \
@@ -82,7 +82,7 @@ class MountPointPelko {
 
   Kel::String mountPathName() const { return name_.text(); }
   /// Keeps the first 1000 characters.
-  void mountPathNameIs(const Kel::String& name) { name_.textCutToFitIs(name.charPtr()); }
+  void mountPathNameIs(const Kel::String& name) { name_.pathCutToFitIs(name); }
 };
 
 #define ENTITY_STATS_ATTRS(ATTR)                                           \

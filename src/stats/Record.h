@@ -44,6 +44,13 @@ class Array : public Nuvi::PodArray<E, I, I::kMax + 1> {
     this->elementIs(I(at), 0);
   }
   void textCutToFitIs(std::string_view text) { textIs(text.substr(0, I::kMax)); }
+  /// The same, but a zero inside `text` ends it: what follows is stored as zeros, and still counts.
+  void pathCutToFitIs(std::string_view text) {
+    text = text.substr(0, I::kMax);
+    const std::size_t end = std::min(text.find('\0'), text.size());
+    textIs(text.substr(0, end));
+    for (std::size_t at = end + 1; at <= text.size(); ++at) this->elementIs(I(at), 0);
+  }
 };
 
 /// Bytes of a form that mean nothing. They are written as zeros.

@@ -26,4 +26,23 @@ TEST_F(StatisticsTest, TablesExistOnlyWithTheirToggles) {
   }
 }
 
+// It holds its entities itself, and so would keep its tables to itself, where nobody could read
+// its statistics.
+TEST_F(StatisticsTest, TheStateDatabasesOwnAgentSharesItsTablesUnderTheToggle) {
+  const bool on = std::getenv("VANTREL_TOGGLES") != nullptr;
+  const auto database = newAgent("Orvel");
+  database->initializedIs(true);
+  start();
+  EXPECT_TRUE(agent->pelkoEntityManager()->local());
+  const auto tables = database->pelkoEntityManager();
+  EXPECT_EQ(tables->name(), "lab");
+  EXPECT_EQ(tables->local(), !on);
+  EXPECT_EQ(bool(tables->getEntity<Agent::FwkStats::StatsWrapper>("FwkStats/Orvel")), on);
+  if (!on) {
+    ChildProcess again({"/proc/self/exe", "--gtest_filter=StatisticsTest.TheStateDatabases*"},
+                       {"VANTREL_TOGGLES=FwkStats"});
+    EXPECT_EQ(again.wait(), 0);
+  }
+}
+
 }  // namespace

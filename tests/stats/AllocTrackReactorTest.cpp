@@ -56,4 +56,12 @@ TEST_F(AllocTrackReactorTest, WithdrawsASnapshotOneDelayAfterTheLatestRequest) {
   EXPECT_EQ(offered(), -1);
 }
 
+TEST_F(AllocTrackReactorTest, WithoutAPlaceForTheSnapshotRequestsAreIgnored) {
+  config->allocTrackRequestIs(1);
+  const auto reactor = Vantrel::AllocTrackReactor::AllocTrackReactorIs(config, nullptr);
+  config->allocTrackRequestIs(2);
+  clock.advance(61);
+  EXPECT_FALSE(reactor->agentAllocTrack());
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include "platform/Kel/Builtin.h"
 #include "stats/FwkStats.h"
 #include "stats/HashMapStats.h"
 #include "stats/MountStats.h"
@@ -99,6 +100,81 @@ TEST(StatsRecord, EntityUseValuesKeepTheirOffsets) {
   totals.mountPathNameIs("a/b");
   EXPECT_EQ(at<U32>(formOf(totals), 24), 5u);
   EXPECT_EQ(totals.pelkoString(), "[a/b,2,3,4,5]");
+}
+
+// What follows a zero is kept as zeros, so that the length still counts the whole text.
+TEST(StatsRecord, ANameEndsAtAnInnerZeroAndKeepsItsLength) {
+  EntityReads reads;
+  reads.entityFullNameIs(Kel::String("a/b\0cd", 6));
+  EXPECT_EQ(reads.name().size(), 7u);
+  EXPECT_EQ(valueToStrep(reads.name()), "[97, 47, 98, 0, 0, 0, 0]");
+  EXPECT_EQ(reads.entityFullName(), "a/b");
+
+  reads.entityFullNameIs("z");
+  EXPECT_EQ(reads.name().size(), 7u) << "a shorter text overwrites only the start";
+  EXPECT_EQ(reads.entityFullName(), "z");
+
+  StatsEntry entry;
+  entry.setMaxActivityName(Kel::String("a\0b", 3));
+  EXPECT_EQ(valueToStrep(entry.maxActivityName()), "[97, 0, 98, 0]");
+}
+
+TEST(StatsRecord, TextFormsNameEveryFieldAndParseOnlyWhatMayBeParsed) {
+  StatsEntry entry;
+  entry.setMaxActivityName("");
+  entry.activityMgrLoopCounterIs(9);
+  EXPECT_EQ(valueToStrep(entry),
+            "Value('Agent::FwkStats::StatsEntry', ** {'key': 0, 'timeStamp': 0, "
+            "'maxMountStatTime': 0, 'avgMountTime': 0, 'maxRemoteMountStatTime': 0, "
+            "'avgRemoteMountTime': 0, 'mountCompleteCount': 0, 'mountRequestCount': 0, "
+            "'mountRemoteCompleteCount': 0, 'mountRemoteRequestCount': 0, "
+            "'kelElEntityRefCount': 0, 'entityFlowOutVersionChangeCount': 0, "
+            "'activityMgrLoopCounter': 9, 'maxIOWaitTime': 0, 'avgIOWaitTime': 0, "
+            "'maxActivityTime': 0, 'avgActivityTime': 0, 'totalFlowOutCount': 0, "
+            "'currentFlowOutCount': 0, 'maxFdsPerCycle': 0, 'avgFdsPerCycle': 0, "
+            "'maxFlowOutCount': 0, 'avgFlowOutRunTime': 0, 'maxFlowOutRunTime': 0, "
+            "'avgCombinedFlowOutRunTime': 0, 'maxCombinedFlowOutRunTime': 0, "
+            "'totalFlowOutSkipTime': 0, 'maxActivitiesPerCycle': 0, 'avgActivitiesPerCycle': 0, "
+            "'maxActivityPrio': 0, 'maxQueuedActivitiesPerCycle': 0, "
+            "'avgQueuedActivitiesPerCycle': 0, 'maxActivityName': [0], "
+            "'maxMountStatMountName': [], 'maxMountStatPeerName': [], "
+            "'maxRemoteMountStatMountName': [], 'maxRemoteMountStatPeerName': []})");
+  EXPECT_EQ(entry.pelkoString(),
+            "[0,9,maxActivityName=,maxMountStatMountName=,maxMountStatPeerName=,"
+            "maxRemoteMountStatMountName=,maxRemoteMountStatPeerName=]");
+
+  EntityReads reads(1, true, false, 2, 3);
+  reads.entityFullNameIs("a");
+  EXPECT_EQ(valueToStrep(reads),
+            "Value('Agent::MountStats::EntityReads', ** {'key': 1, 'read': True, "
+            "'modified': False, 'size': 2, 'mountPointHash': 3, 'name': [97, 0]})");
+  EXPECT_EQ(reads.pelkoString(), "[a,1,0]");
+  Agent::MountStats::MountPoint point(4);
+  point.nameIs("m'x");
+  const Kel::String pointText = valueToStrep(point);
+  EXPECT_EQ(pointText, R"(Value('Agent::MountStats::MountPoint', ** {'key': 4, 'name': 'm\'x'}))");
+  EXPECT_EQ(Kel::strepToValue<Agent::MountStats::MountPoint>(pointText), point);
+
+  const auto refusal = [](auto parse) -> std::string {
+    try {
+      parse();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "accepted";
+  };
+  using testing::HasSubstr;
+  EXPECT_EQ(valueToStrep(Agent::FwkStats::Key()), "0");
+  EXPECT_EQ(refusal([] { Kel::strepToValue<Agent::FwkStats::Key>("1"); }),
+            "Key::value < Key::min or > Key::max not allowed");
+  EXPECT_EQ(refusal([] { Kel::strepToValue<Agent::FwkStats::NameIndex>("64"); }),
+            "NameIndex::value < NameIndex::min or > NameIndex::max not allowed");
+  EXPECT_EQ(refusal([] { Kel::strepToValue<Agent::MountStats::NameIndex>("1001"); }),
+            "NameIndex::value < NameIndex::min or > NameIndex::max not allowed");
+  EXPECT_THAT(refusal([&] { Kel::strepToValue<StatsEntry>(valueToStrep(entry)); }),
+              HasSubstr("No String constructor for StatsEntry - has collection"));
+  EXPECT_THAT(refusal([&] { Kel::strepToValue<BucketStats>(valueToStrep(BucketStats())); }),
+              HasSubstr("No String constructor for BucketStats - has collection"));
 }
 
 }  // namespace
