@@ -17,14 +17,6 @@ namespace Vantrel {
 
 // The stage machine.
 
-template <class R>
-std::vector<Kel::Name> StagesSm::Reactors<R>::names() const {
-  std::vector<Kel::Name> names;
-  names.reserve(reactors_.size());
-  for (const auto& [name, reactor] : reactors_) names.push_back(name);
-  return names;
-}
-
 StagesSm::StagesSm(const Kel::Ptr<const Stage::Status>& stageStatus,
                    const Kel::Ptr<const Stage::CompletionStatusDir>& completionStatusDir,
                    const Kel::Ptr<const Stage::ProgressDir>& progressDir, StagesHelperBase* helper)

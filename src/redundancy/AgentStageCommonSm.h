@@ -71,7 +71,11 @@ class StagesSm : public Kel::Reactor {
       return found == reactors_.end() ? nullptr : found->second.get();
     }
     /// The names, so that a visit survives a handler that changes the reactors.
-    std::vector<Kel::Name> names() const;
+    std::vector<Kel::Name> names() const {
+      std::vector<Kel::Name> names;
+      for (const auto& [name, reactor] : reactors_) names.push_back(name);
+      return names;
+    }
     std::size_t size() const { return reactors_.size(); }
 
    private:

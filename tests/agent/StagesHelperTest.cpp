@@ -221,6 +221,55 @@ TEST_F(StagesHelperTest, TellsOfCompleteProgressionsOnTheChosenPath) {
   EXPECT_THAT(agent->seen(), ElementsAre("complete Boot b"));
 }
 
+TEST_F(StagesHelperTest, TheMachineFollowsADirectoryThatItIsPointedAt) {
+  const auto helper = newHelper();
+  helper->waitForStage("Mount");
+  Kel::Ptr<StagesSm> machine = helper->stagesSm();
+  agent->seen();
+
+  // Holding reactors for a and b, it is shown b and c: c comes, b is kept, a goes.
+  const auto other = Stage::progressDirFactory("other");
+  other->progressIs("b")->stageIs("Mount", true);
+  other->progressIs("c")->stageIs("Mount", true);
+  machine->progressDirIs(other);
+  EXPECT_THAT(agent->seen(),
+              UnorderedElementsAre("instance a", "instance c", "stage Boot Mount c"));
+  EXPECT_EQ(machine->progress().names(), (std::vector<Kel::Name>{"b", "c"}));
+  other->progress("b")->stageIs("Mount", false);
+  EXPECT_THAT(agent->seen(), ElementsAre("stage Boot Mount b"));
+
+  // A completion entry replaced by another of its name counts as a change.
+  stageStatus->instStatusIs("b");
+  agent->seen();
+  helper->waitForStageProgressionComplete();
+  const auto replacement = Stage::instanceStatusFactory("b");
+  machine->instStatusIs(replacement);
+  EXPECT_THAT(agent->seen(), ElementsAre("complete Boot b"));
+  EXPECT_THROW(machine->instStatusIs(nullptr), Kel::RangeException);
+
+  // Removed, the machine tells of the instances that it leaves; they are present, and keep their
+  // marks.
+  agentStatus->completeIs(Stage::AgentStatusKey("demo", "Mount", "b"), true);
+  machine = nullptr;
+  helper->stagesSmDel();
+  EXPECT_THAT(agent->seen(), UnorderedElementsAre("instance b", "instance c"));
+  EXPECT_EQ(agentStatus->complete().size(), 1u);
+  EXPECT_FALSE(helper->stagesSm());
+}
+
+TEST_F(StagesHelperTest, AMachineWatchesOnlyTheCompletionDirectoryItWasMadeWith) {
+  const auto helper = newHelper();
+  helper->waitForStage("Mount");
+  const auto completion = Stage::completionStatusDirFactory("completion");
+  completion->statusIs("a")->completeIs(true);
+  helper->setInstanceCompletionStatusDir(completion);
+  EXPECT_EQ(helper->stagesSm()->completionStatus().size(), 0u);
+  helper->waitForStageProgressionComplete();
+  EXPECT_THAT(agent->seen(), testing::Contains("complete Boot a"));
+  completion->status("a")->completeIs(false);
+  EXPECT_THAT(agent->seen(), IsEmpty());
+}
+
 TEST(StagesHelperBase, LeavesTheAgentsCallbacksToADerivedClass) {
   const auto progress = Stage::progressDirFactory("progress");
   progress->progressIs("a");

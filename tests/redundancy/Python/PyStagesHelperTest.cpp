@@ -197,6 +197,10 @@ TEST_F(PyStagesHelperTest, HoldsOneReferenceWhileTheAddressIsSet) {
     other->pythonObjIs(agent);
   }
   EXPECT_EQ(references(agent), before + 1);
+  {
+    const WithPython python;  // The reference that was left behind is the test's to give up.
+    Py_DECREF(reinterpret_cast<PyObject*>(agent));
+  }
 
   // The address can be read by reflection, but only the process's own code sets it.
   const auto handle = Kel::wrap(helper);
