@@ -7,6 +7,7 @@
 namespace Kel::NboAttrLog {
 
 void ScalarAdapter::handleChange(const void*) {
+  checkFits();
   if (owner_.maySendNow() && isSelfContained()) {
     flowOut();
   } else {
@@ -15,11 +16,19 @@ void ScalarAdapter::handleChange(const void*) {
   }
 }
 
+void ScalarAdapter::checkFits() const {
+  if (attr_.valueType->primitive != Primitive::None) return;  // A number.
+  Value value(*attr_.valueType);
+  attr_.get(entity(), nullptr, value.raw());
+  value.checkFits(attr_.name);
+}
+
 bool ScalarAdapter::flowOut() {
   dirty_ = false;
   Value value(*attr_.valueType);
   attr_.get(entity(), nullptr, value.raw());
-  demuxer().send(context(qualifier()), value);
+  // One that does not fit has been refused when it was set, and the peer keeps what it has.
+  if (value.fits()) demuxer().send(context(qualifier()), value);
   return true;
 }
 
@@ -49,11 +58,10 @@ String StringAdapter::value() const {
   return text;
 }
 
-void StringAdapter::handleChange(const void* key) {
+void StringAdapter::checkFits() const {
   if (value().size() > kMaxStringSize) {
     throwRangeException(Dravo::concat(attr_.name, " is longer than ", kMaxStringSize, " bytes"));
   }
-  ScalarAdapter::handleChange(key);
 }
 
 bool StringAdapter::flowOut() {

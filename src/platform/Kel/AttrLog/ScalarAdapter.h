@@ -19,6 +19,8 @@ class ScalarAdapter : public AttrAdapter {
   void deserialize(Record& record) override;
 
  protected:
+  /// Raises the range error for a value that could not be sent, whether now or later.
+  virtual void checkFits() const;
   /// Whether the present value is one record that depends on no other.
   virtual bool isSelfContained() const { return true; }
   virtual U32 qualifier() const { return kPlain; }
@@ -46,13 +48,13 @@ class StringAdapter final : public ScalarAdapter {
  public:
   using ScalarAdapter::ScalarAdapter;
 
-  void handleChange(const void* key) override;
   bool isDirty() const override { return dirty_ || unsent_; }
   bool flowOut() override;
   void deserialize(Record& record) override;
   void handleTransaction(AttrTransactionType type) override;
 
  private:
+  void checkFits() const override;
   bool isSelfContained() const override { return value().size() <= kStringPartSize; }
   String value() const;
 
@@ -71,6 +73,7 @@ class ReferenceAdapter final : public ScalarAdapter {
   void deserialize(Record& record) override;
 
  private:
+  void checkFits() const override {}
   bool isSelfContained() const override;
   Ptr<Entity> value() const;
   void send(Ptr<StreamAdapter> target);

@@ -38,7 +38,8 @@ class Ship : public Kel::Entity, public Kel::HashMapMember {
   ATTR(Map, 261, Berth, Kel::String, cargo, Cargo)         \
   ATTR(Members, 262, Ship, ship, Ship)                     \
   ATTR(Value, 263, Kel::Ptr<Ship>, flagship, Flagship)     \
-  ATTR(Value, 264, float, tide, Tide, 2.5f)
+  ATTR(Value, 264, float, tide, Tide, 2.5f)                \
+  ATTR(Value, 265, Berth, home, Home)
 
 class Port : public Kel::Entity {
   KEL_LOGGED_ENTITY(Port, YARD_PORT_ATTRS)
@@ -178,6 +179,34 @@ TEST_F(Replication, TwoClientsThatCreateOneMemberAtOnceEndUpSharingIt) {
   runPending();
   EXPECT_EQ(other->ship("ann")->draught(), 5);
   EXPECT_EQ(one->ship("ann")->call().size(), 1u);
+}
+
+TEST_F(Replication, ATextTooLongForARecordIsRefusedByItsSetterWhetherItWouldGoNowOrLater) {
+  const auto port = add<Yard::Port>("port");
+  RawPeer peer = rawPeer();
+  const EntityId id = peer.mount("port", "Yard::Port");
+  const std::string tooLong(kMaxTextSize + 1, 'x');
+
+  for (const U32 turn : {1, 2}) {
+    SCOPED_TRACE(turn == 1 ? "sent at once" : "deferred");
+    // The peer stalls, and the log fills.
+    if (turn == 2) port->cargoIs({"fill", 0}, std::string(kMaxTextSize, 'f'));
+    EXPECT_THROW(port->cargoIs({"a", turn}, tooLong), RangeException);
+    EXPECT_THROW(port->cargoIs({tooLong, turn}, "tea"), RangeException);
+    EXPECT_THROW(port->homeIs({tooLong, turn}), RangeException);
+    port->cargoDel({tooLong, 0});
+    port->tonnageIs(turn);
+    const std::vector<Received> records = peer.readAll();
+    ASSERT_FALSE(records.empty());
+    EXPECT_TRUE(records.back().is(id, 258));
+    EXPECT_EQ(records.back().in().next<U64>(), turn);
+  }
+
+  // What has been refused stays here, and a copy passes it over.
+  RawPeer late = rawPeer();
+  late.mount("port", "Yard::Port");
+  EXPECT_FALSE(late.hungUpOn());
+  EXPECT_EQ(port->cargo().size(), 5u);
 }
 
 TEST_F(Replication, ADirectoryCarriesItsTreeBothWaysAndHidesWhatCannotTravel) {
