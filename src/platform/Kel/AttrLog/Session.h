@@ -29,6 +29,7 @@ class Session final : private Connection::Owner, private MountResolver::Listener
     const double start;
   };
 
+  bool acceptsEntities() const override { return resolver_.has_value(); }
   void handleControl(S32 id, In& in) override;
   void handleWritten(Entity& entity) override;
   void handleClosed(const std::string& fault) override;
