@@ -23,6 +23,7 @@ class Session final : private Connection::Owner, private MountResolver::Listener
   struct Completion final : FlowOut {
     Completion(Session& owner, const MountRequest& mount);
     Step handleAttrFlowOut() override;
+    bool isBarrier() const override { return true; }
 
     Session& session;
     const MountRequest request;
