@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 
 #include "entities/AgentAllocTrack.h"
+#include "entities/AgentConfig.h"
 #include "entities/AgentStatus.h"
 #include "platform/Kel/ActivityManager.h"
 #include "platform/Kel/AttrLog/ServedTree.h"
 #include "platform/Kel/Define.h"
+#include "platform/Orvel/Mounter.h"
 #include "platform/Redundancy/RedundancyStatus.h"
 #include "runtime/Exception.h"
 #include "support/Loop.h"
@@ -179,6 +181,48 @@ TEST_F(Replication, TwoClientsThatCreateOneMemberAtOnceEndUpSharingIt) {
   runPending();
   EXPECT_EQ(other->ship("ann")->draught(), 5);
   EXPECT_EQ(one->ship("ann")->call().size(), 1u);
+}
+
+TEST_F(Replication, WhatChangesWhileACopyIsUnderWayReachesTheReader) {
+  struct Waiter : Orvel::Mounter {
+    using Mounter::Mounter;
+    void doMountsComplete(Orvel::MountStatus, const Ptr<Orvel::EntityManager>&) override {
+      done = true;
+    }
+    bool done = false;
+  };
+  constexpr U32 kMembers = 200;
+  const auto dir = add<Agent::GlobalConfigDir>("d");
+  for (U32 i = 0; i < kMembers; ++i) {
+    dir->agentGlobalConfigIs(valueToString(i))->traceIs(std::string(2000, 'a'));
+  }
+  OrvelClient reader = client();
+  const auto waiter = allocate<Waiter>("waiter");
+  const auto group = reader.manager()->getMountGroup(waiter);
+  group->doMount({"d", "Agent::GlobalConfigDir", "r"});
+  group->doClose();
+
+  // Each turn changes keys on both sides of the place that the copy has reached.
+  U32 turns = 0;
+  ASSERT_TRUE(runUntil([&] {
+    const U32 turn = turns++;
+    dir->agentGlobalConfigDel(valueToString(turn * 13 % kMembers));
+    dir->agentGlobalConfigIs(valueToString(turn * 7 % kMembers))->traceIs(valueToString(turn));
+    dir->agentGlobalConfigIs(Dravo::concat("new", turn))->gcovClearReqIs(turn);
+    return waiter->done;
+  }));
+  EXPECT_GT(turns, 3u) << "the copy was not interrupted";
+  runPending();
+
+  const auto copy = reader.manager()->getEntity<Agent::GlobalConfigDir>("d");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->agentGlobalConfig().size(), dir->agentGlobalConfig().size());
+  for (const Agent::GlobalConfig* member : dir->agentGlobalConfig()) {
+    const Agent::GlobalConfig* const copied = copy->agentGlobalConfig(member->name());
+    ASSERT_TRUE(copied) << member->name();
+    EXPECT_EQ(copied->trace(), member->trace());
+    EXPECT_EQ(copied->gcovClearReq(), member->gcovClearReq());
+  }
 }
 
 TEST_F(Replication, ATextTooLongForARecordIsRefusedByItsSetterWhetherItWouldGoNowOrLater) {
