@@ -58,7 +58,7 @@ void CollectionAdapter::refuseUnfit(const Key& key) const {
 }
 
 void CollectionAdapter::serializeOrDelete(const Key& key) {
-  if (!fits(key)) return;  // Its change has been refused.
+  if (!fits(key)) return reportTooLong(Dravo::concat("an entry of ", attr_.name));
   if (holds(key)) {
     serialize(key);
   } else {
@@ -87,7 +87,11 @@ bool CollectionAdapter::sendCopy() {
     if (!attr_.nextKey(entity(), bookmark_ ? bookmark_->raw() : nullptr, next.raw())) break;
     if (bookmark_ && !demuxer().continueFlowOut()) return false;
     const Key key(bookmark_.emplace(std::move(next)));
-    if (!holds(key) || !fits(key)) continue;
+    if (!holds(key)) continue;
+    if (!fits(key)) {
+      reportTooLong(Dravo::concat("an entry of ", attr_.name));
+      continue;
+    }
     dirtyKeys_.erase(key.encoded);
     serialize(key);
   }

@@ -7,7 +7,8 @@
 // 3. What waits for a stalled peer is bounded: one dirty key for each slot and each present key,
 //    and at most kMaxFleetingKeys for keys that came and went.
 // 4. A key or value too long for a record is refused by the change that makes it, at once or
-//    deferred alike. It stays in the collection, and the records pass it over.
+//    deferred alike. It stays in the collection, and the records pass it over with a line on
+//    standard error.
 
 #pragma once
 

@@ -1,7 +1,6 @@
 #include "platform/Kel/AttrLog/ScalarAdapter.h"
 
 #include "platform/Kel/AttrLog/Layout.h"
-#include "platform/Kel/AttrLog/Value.h"
 #include "runtime/Exception.h"
 
 namespace Kel::NboAttrLog {
@@ -16,19 +15,25 @@ void ScalarAdapter::handleChange(const void*) {
   }
 }
 
-void ScalarAdapter::checkFits() const {
-  if (attr_.valueType->primitive != Primitive::None) return;  // A number.
+Value ScalarAdapter::current() const {
   Value value(*attr_.valueType);
   attr_.get(entity(), nullptr, value.raw());
-  value.checkFits(attr_.name);
+  return value;
+}
+
+void ScalarAdapter::checkFits() const {
+  if (attr_.valueType->primitive == Primitive::None) current().checkFits(attr_.name);
 }
 
 bool ScalarAdapter::flowOut() {
   dirty_ = false;
-  Value value(*attr_.valueType);
-  attr_.get(entity(), nullptr, value.raw());
-  // One that does not fit has been refused when it was set, and the peer keeps what it has.
-  if (value.fits()) demuxer().send(context(qualifier()), value);
+  const Value value = current();
+  // The peer keeps what it has.
+  if (value.fits()) {
+    demuxer().send(context(qualifier()), value);
+  } else {
+    reportTooLong(attr_.name);
+  }
   return true;
 }
 
@@ -59,7 +64,7 @@ String StringAdapter::value() const {
 }
 
 void StringAdapter::checkFits() const {
-  if (value().size() > kMaxStringSize) {
+  if (isTooLong()) {
     throwRangeException(Dravo::concat(attr_.name, " is longer than ", kMaxStringSize, " bytes"));
   }
 }
@@ -67,6 +72,11 @@ void StringAdapter::checkFits() const {
 bool StringAdapter::flowOut() {
   if (!unsent_) {
     dirty_ = false;
+    // Not for the peer to refuse: it keeps what it has.
+    if (isTooLong()) {
+      reportTooLong(attr_.name);
+      return true;
+    }
     unsent_ = value().begin();
   }
   while (unsent_->rest().size() > kStringPartSize) {

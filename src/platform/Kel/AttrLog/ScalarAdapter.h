@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Kel/AttrLog/AttrAdapter.h"
+#include "platform/Kel/AttrLog/Value.h"
 
 namespace Kel::NboAttrLog {
 
@@ -27,6 +28,8 @@ class ScalarAdapter : public AttrAdapter {
 
   /// Stores an inbound value through the attribute's setter.
   void store(const void* raw);
+  /// The entity's value of the attribute.
+  Value current() const;
 
   bool dirty_ = false;
 };
@@ -56,6 +59,7 @@ class StringAdapter final : public ScalarAdapter {
  private:
   void checkFits() const override;
   bool isSelfContained() const override { return value().size() <= kStringPartSize; }
+  bool isTooLong() const { return value().size() > kMaxStringSize; }
   String value() const;
 
   std::optional<String::IteratorConst> unsent_;

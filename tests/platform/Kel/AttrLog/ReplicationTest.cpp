@@ -246,11 +246,24 @@ TEST_F(Replication, ATextTooLongForARecordIsRefusedByItsSetterWhetherItWouldGoNo
     EXPECT_EQ(records.back().in().next<U64>(), turn);
   }
 
-  // What has been refused stays here, and a copy passes it over.
+  // What has been refused stays here, and a copy passes it over. So does one of what no peer has
+  // been there to refuse.
+  const auto status = add<Agent::Status>("status");
+  status->agentSockNameIs(std::string(kMaxStringSize + 1, 's'));
+  testing::internal::CaptureStderr();
   RawPeer late = rawPeer();
   late.mount("port", "Yard::Port");
   EXPECT_FALSE(late.hungUpOn());
   EXPECT_EQ(port->cargo().size(), 5u);
+  OrvelClient reader = client();
+  EXPECT_EQ(reader.mount<Agent::Status>("status")->agentSockName(), "");
+  EXPECT_EQ(reader.lost(), "");
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(lines,
+              testing::HasSubstr("not sending an entry of cargo of /lab/port: it is too long"));
+  EXPECT_THAT(lines, testing::HasSubstr("not sending home of /lab/port"));
+  EXPECT_THAT(lines, testing::HasSubstr("not sending agentSockName of /lab/status"));
+  EXPECT_THROW(status->agentSockNameIs(std::string(kMaxStringSize + 2, 's')), RangeException);
 }
 
 TEST_F(Replication, ADirectoryCarriesItsTreeBothWaysAndHidesWhatCannotTravel) {
