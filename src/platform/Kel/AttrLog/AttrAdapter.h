@@ -45,6 +45,8 @@ class AttrAdapter {
   };
 
   bool echoExpected() const { return echoExpected_; }
+  /// Says on standard error that `subject` stays behind, being too long for a record.
+  void reportTooLong(std::string_view subject) const;
 
   Entity& entity() const { return owner_.entity(); }
   Demuxer& demuxer() const { return owner_.demuxer(); }

@@ -42,6 +42,7 @@ bool CollectionAdapter::absorbsEcho(const void* key) {
 
 void CollectionAdapter::handleChange(const void* rawKey) {
   const Key key(Value(*attr_.keyType, rawKey));
+  if (!fits(key)) return refuseUnfit(key);
   if (owner_.maySendNow()) return serializeOrDelete(key);
   if (dirtyKeys_.size() > kMaxFleetingKeys && !findSlot(key) && !holds(key)) {
     return dirtyKeys_.erase(key.encoded);
@@ -50,7 +51,14 @@ void CollectionAdapter::handleChange(const void* rawKey) {
   owner_.defer();
 }
 
+void CollectionAdapter::refuseUnfit(const Key& key) const {
+  // The peer cannot have been told of such a key, so its deletion is no news to it.
+  if (!holds(key)) return;
+  throwTooLong(Dravo::concat(key.value.fits() ? "a value of " : "a key of ", attr_.name));
+}
+
 void CollectionAdapter::serializeOrDelete(const Key& key) {
+  if (!fits(key)) return reportTooLong(Dravo::concat("an entry of ", attr_.name));
   if (holds(key)) {
     serialize(key);
   } else {
@@ -80,6 +88,10 @@ bool CollectionAdapter::sendCopy() {
     if (bookmark_ && !demuxer().continueFlowOut()) return false;
     const Key key(bookmark_.emplace(std::move(next)));
     if (!holds(key)) continue;
+    if (!fits(key)) {
+      reportTooLong(Dravo::concat("an entry of ", attr_.name));
+      continue;
+    }
     dirtyKeys_.erase(key.encoded);
     serialize(key);
   }
@@ -141,10 +153,18 @@ bool ValuesAdapter::holds(const Key& key) const {
   return attr_.get(entity(), key.raw(), Value(*attr_.valueType).raw());
 }
 
-void ValuesAdapter::serialize(const Key& key) {
+bool ValuesAdapter::fits(const Key& key) const {
+  return CollectionAdapter::fits(key) && valueAt(key).fits();
+}
+
+Value ValuesAdapter::valueAt(const Key& key) const {
   Value value(*attr_.valueType);
   attr_.get(entity(), key.raw(), value.raw());
-  demuxer().send(context(), key.value, value);
+  return value;
+}
+
+void ValuesAdapter::serialize(const Key& key) {
+  demuxer().send(context(), key.value, valueAt(key));
   confirm(key);
 }
 

@@ -6,6 +6,9 @@
 //    that changes meanwhile follows it as a dirty key.
 // 3. What waits for a stalled peer is bounded: one dirty key for each slot and each present key,
 //    and at most kMaxFleetingKeys for keys that came and went.
+// 4. A key or value too long for a record is refused by the change that makes it, at once or
+//    deferred alike. It stays in the collection, and the records pass it over with a line on
+//    standard error.
 
 #pragma once
 
@@ -76,6 +79,8 @@ class CollectionAdapter : public AttrAdapter {
 
   /// Whether the collection holds, under `key`, something that travels.
   virtual bool holds(const Key& key) const = 0;
+  /// Whether the texts of the key's record are short enough for it.
+  virtual bool fits(const Key& key) const { return key.value.fits(); }
   /// Writes the record of a key that the collection holds.
   virtual void serialize(const Key& key) = 0;
   virtual void deserializePayload(const Key& key, In& in) = 0;
@@ -91,6 +96,8 @@ class CollectionAdapter : public AttrAdapter {
 
  private:
   Key decode(std::string_view encoded) const;
+  /// Raises the range error for a key whose record would not fit, unless the key is absent.
+  void refuseUnfit(const Key& key) const;
   void serializeOrDelete(const Key& key);
   bool sendCopy();
   bool sendDirtyKeys();
@@ -112,8 +119,12 @@ class ValuesAdapter final : public CollectionAdapter {
 
  private:
   bool holds(const Key& key) const override;
+  bool fits(const Key& key) const override;
   void serialize(const Key& key) override;
   void deserializePayload(const Key& key, In& in) override;
+
+  /// The zero value when the key is absent.
+  Value valueAt(const Key& key) const;
 };
 
 }  // namespace Kel::NboAttrLog

@@ -89,15 +89,36 @@ void Connection::readFdEvent(int) {
   if (count < 0 && isTransient(errno)) return;
   if (count < 0 && errno != ECONNRESET) return end(std::strerror(errno));
   inbound_.erase(0, std::exchange(dispatched_, 0));
-  if (count <= 0) return end(inbound_.empty() ? "" : "the last frame was cut off");
+  if (count > 0) {
+    inbound_.append(bytes, static_cast<std::size_t>(count));
+    return dispatchBuffered();
+  }
+  // The peer has hung up. Frames that a throwing handler has held up still take effect.
+  dispatchBuffered();
+  if (isOpen()) end(dispatched_ == inbound_.size() ? "" : "the last frame was cut off");
+}
 
-  inbound_.append(bytes, static_cast<std::size_t>(count));
+void Connection::callback() {
+  const Ptr<Connection> alive = this;
+  if (std::exchange(redispatch_, false)) dispatchBuffered();
+  if (isOpen()) flush();
+}
+
+void Connection::dispatchBuffered() {
+  const Ptr<Connection> alive = this;
   try {
     dispatchFrames();
   } catch (const ProtocolException& error) {
     refuse(error.what());
   } catch (const WriteUpdateFromReadOnlyProxyException& error) {
     refuse(error.what());
+  } catch (...) {
+    // The frames behind the one whose handler has thrown are not to wait for the peer's next bytes.
+    if (isOpen()) {
+      redispatch_ = true;
+      flush_->schedule();
+    }
+    throw;
   }
 }
 
@@ -112,12 +133,18 @@ void Connection::dispatchFrames() {
 }
 
 void Connection::dispatch(Record& record) {
+  const S32 id = record.context.attrId;
+  const bool isControl =
+      record.context.entityId == EntityId::kConnection && id != kOrphan && id != kOrphanRelease;
+  if (!isControl && !owner_->acceptsEntities()) {
+    ProtocolException::throwException("a record for an entity came before the hello");
+  }
   if (record.context.entityId != EntityId::kConnection) {
     const Ptr<Entity> written = demuxer_.handleRecord(record);
     if (written && isOpen()) owner_->handleWritten(*written);
     return;
   }
-  switch (record.context.attrId) {
+  switch (id) {
     case kOrphan:
       return demuxer_.handleOrphan(record.items);
     case kOrphanRelease:
@@ -125,7 +152,7 @@ void Connection::dispatch(Record& record) {
     case kRefusal:
       return end("refused by the peer: " + printable(record.items.nextString()));
     default:
-      return owner_->handleControl(record.context.attrId, record.items);
+      return owner_->handleControl(id, record.items);
   }
 }
 

@@ -22,6 +22,9 @@ class Connection final : public PtrInterface,
    public:
     /// A record for the entity kConnection that the connection does not know itself.
     virtual void handleControl(S32 id, In& in) = 0;
+    /// Whether the peer may speak of entities yet. Until then only the connection's own records,
+    /// other than orphans, are admitted.
+    virtual bool acceptsEntities() const { return true; }
     /// A record of the peer's has been applied to `entity`.
     virtual void handleWritten(Entity&) {}
     /// The last call. `fault` is empty if the peer has just hung up. May drop the connection.
@@ -46,12 +49,14 @@ class Connection final : public PtrInterface,
  private:
   void readFdEvent(int fd) override;
   void writeFdEvent(int) override { flush(); }
-  void callback() override { flush(); }
+  void callback() override;
 
   void handleOutput();
   void flush();
   /// False when the socket has left something over.
   bool write();
+  /// Dispatches the whole frames that have been read, and refuses a peer that breaks the protocol.
+  void dispatchBuffered();
   void dispatchFrames();
   void dispatch(Record& record);
   void refuse(std::string_view fault);
@@ -62,6 +67,7 @@ class Connection final : public PtrInterface,
   Dravo::Platform::FdWatch watch_;
   const std::shared_ptr<Dravo::Platform::CallbackControl> flush_;
   bool socketFull_ = false;
+  bool redispatch_ = false;  // Frames that have been read wait behind one whose handler has thrown.
   std::string inbound_;
   std::size_t dispatched_ = 0;  // Bytes at the front of inbound_.
   Demuxer demuxer_;

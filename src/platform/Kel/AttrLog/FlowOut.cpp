@@ -19,9 +19,11 @@ FlowOutQueue::~FlowOutQueue() {
 }
 
 void FlowOutQueue::enqueue(FlowOut& flowOut) {
+  const bool restarts = flowOut.queued();
   flowOut.retire();
   flowOut.passTicket_.reset();
   flowOut.ticket_ = served_ ? served_->ticket_ : nextTicket_++;
+  if (!restarts) flowOut.owedSince_ = flowOut.ticket_;
   queue_.insert(served_ ? queue_.iterator_to(*served_) : queue_.end(), flowOut);
   figures().flowOutsAtCreation.add(++figures().flowOuts);
 }
@@ -35,7 +37,9 @@ void FlowOutQueue::serve() {
 
   double now = start;
   while (!queue_.empty() && out_.hasRoom()) {
-    step(queue_.front());
+    FlowOut& front = queue_.front();
+    if (front.isBarrier() && holdBack(front)) continue;
+    step(front);
     const double before = std::exchange(now, Dravo::monotonicTime());
     figures().stepTime.add(now - before);
   }
@@ -63,10 +67,22 @@ void FlowOutQueue::step(FlowOut& flowOut) {
 void FlowOutQueue::giveWay(FlowOut& flowOut, U64 ticket) {
   flowOut.unlink();
   flowOut.passTicket_.reset();
-  flowOut.ticket_ = ticket;
+  flowOut.ticket_ = flowOut.owedSince_ = ticket;
   auto place = queue_.end();
   while (place != queue_.begin() && std::prev(place)->ticket_ >= ticket) --place;
   queue_.insert(place, flowOut);
+}
+
+bool FlowOutQueue::holdBack(FlowOut& barrier) {
+  auto owing = queue_.end();
+  for (auto place = std::next(queue_.iterator_to(barrier)); place != queue_.end(); ++place) {
+    if (place->owedSince_ < barrier.owedSince_) owing = place;
+  }
+  if (owing == queue_.end()) return false;
+  barrier.unlink();
+  barrier.ticket_ = owing->ticket_;
+  queue_.insert(std::next(owing), barrier);
+  return true;
 }
 
 }  // namespace Kel::NboAttrLog

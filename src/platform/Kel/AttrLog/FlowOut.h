@@ -7,9 +7,11 @@
 //    state leaves before anything that was queued behind its owner.
 // 3. A pass writes everything that was dirty when it began. A flow-out that is dirty again after a
 //    pass gives way to those queued before the pass began, and to no others.
+// 4. A flow-out that restarts moves to the tail with all it owes. A barrier gives way to every
+//    one that was owed before the barrier was queued and has so come to stand behind it.
 //
 // So whatever joins the tail leaves after every earlier change, and however fast one entity
-// changes, it does leave. Flush barriers and mount completions are no more than that.
+// changes, it does leave. Flush barriers are no more than that; a mount's completion is a barrier.
 
 #pragma once
 
@@ -41,6 +43,8 @@ class FlowOut : public boost::intrusive::list_base_hook<
   virtual Step handleAttrFlowOut() = 0;
   /// What must be held for the flow-out to outlive its own step, if anything.
   virtual Ptr<const PtrInterface> anchor() const { return nullptr; }
+  /// Whether it says that everything owed before it has been written.
+  virtual bool isBarrier() const { return false; }
 
  private:
   friend class FlowOutQueue;
@@ -48,6 +52,7 @@ class FlowOut : public boost::intrusive::list_base_hook<
   void retire();
 
   U64 ticket_ = 0;                 // Never falls along the queue.
+  U64 owedSince_ = 0;              // The ticket of the oldest change that it still owes.
   std::optional<U64> passTicket_;  // The queue's next ticket when the present pass began.
 };
 
@@ -72,6 +77,8 @@ class FlowOutQueue {
 
   void step(FlowOut& flowOut);
   void giveWay(FlowOut& flowOut, U64 ticket);
+  /// Moves a barrier behind the last flow-out that owes what is older than the barrier, if any.
+  bool holdBack(FlowOut& barrier);
 
   const Out& out_;
   Queue queue_;

@@ -14,9 +14,21 @@ std::size_t depthOf(const Entity* entity) {
   return depth;
 }
 
+// Whether the tree below `entity` has more than `levels` levels. It looks no deeper than that.
+bool isTallerThan(const Entity& entity, std::size_t levels) {
+  for (const Ptr<Entity>& child : entity.children()) {
+    if (levels == 0 || isTallerThan(*child, levels - 1)) return true;
+  }
+  return false;
+}
+
 bool liesIn(const Entity* entity, const Entity& tree) {
   while (entity && entity != &tree) entity = entity->parent();
   return entity;
+}
+
+[[noreturn, gnu::cold]] void refuseNesting() {
+  ProtocolException::throwException("directories nest too deeply");
 }
 
 }  // namespace
@@ -119,13 +131,17 @@ void EntryAdapter::deserializePayload(const Key& key, In& in) {
   const std::string_view typeName = in.nextString();
   in.finish();
   if (dir.entityRef(name) && !member(key)) ProtocolException::throwException(name, " is in use");
-  if (depthOf(&dir) > kMaxDepth) ProtocolException::throwException("directories nest too deeply");
+  const std::size_t depth = depthOf(&dir);
+  if (depth > kMaxDepth) refuseNesting();
   if (!admit(key, id)) return;
 
   const Ptr<StreamAdapter> known = demuxer().adapter(id);
   Ptr<Entity> entry = member(key);
   if (known && entry != &known->entity()) {
     checkAdoption(name, *known);
+    // A tree that the peer has built apart counts in full, or trees adopted bottom-up could nest
+    // without end.
+    if (isTallerThan(known->entity(), kMaxDepth - depth)) refuseNesting();
     entry = &known->entity();
   } else if (!known && (!entry || entry->fwkType()->name != typeName)) {
     entry = newEntityForPeer(typeName, name);

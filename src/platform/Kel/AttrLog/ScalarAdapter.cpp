@@ -1,12 +1,12 @@
 #include "platform/Kel/AttrLog/ScalarAdapter.h"
 
 #include "platform/Kel/AttrLog/Layout.h"
-#include "platform/Kel/AttrLog/Value.h"
 #include "runtime/Exception.h"
 
 namespace Kel::NboAttrLog {
 
 void ScalarAdapter::handleChange(const void*) {
+  checkFits();
   if (owner_.maySendNow() && isSelfContained()) {
     flowOut();
   } else {
@@ -15,11 +15,25 @@ void ScalarAdapter::handleChange(const void*) {
   }
 }
 
-bool ScalarAdapter::flowOut() {
-  dirty_ = false;
+Value ScalarAdapter::current() const {
   Value value(*attr_.valueType);
   attr_.get(entity(), nullptr, value.raw());
-  demuxer().send(context(qualifier()), value);
+  return value;
+}
+
+void ScalarAdapter::checkFits() const {
+  if (attr_.valueType->primitive == Primitive::None) current().checkFits(attr_.name);
+}
+
+bool ScalarAdapter::flowOut() {
+  dirty_ = false;
+  const Value value = current();
+  // The peer keeps what it has.
+  if (value.fits()) {
+    demuxer().send(context(qualifier()), value);
+  } else {
+    reportTooLong(attr_.name);
+  }
   return true;
 }
 
@@ -49,16 +63,20 @@ String StringAdapter::value() const {
   return text;
 }
 
-void StringAdapter::handleChange(const void* key) {
-  if (value().size() > kMaxStringSize) {
+void StringAdapter::checkFits() const {
+  if (isTooLong()) {
     throwRangeException(Dravo::concat(attr_.name, " is longer than ", kMaxStringSize, " bytes"));
   }
-  ScalarAdapter::handleChange(key);
 }
 
 bool StringAdapter::flowOut() {
   if (!unsent_) {
     dirty_ = false;
+    // Not for the peer to refuse: it keeps what it has.
+    if (isTooLong()) {
+      reportTooLong(attr_.name);
+      return true;
+    }
     unsent_ = value().begin();
   }
   while (unsent_->rest().size() > kStringPartSize) {

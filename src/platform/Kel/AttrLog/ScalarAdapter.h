@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Kel/AttrLog/AttrAdapter.h"
+#include "platform/Kel/AttrLog/Value.h"
 
 namespace Kel::NboAttrLog {
 
@@ -19,12 +20,16 @@ class ScalarAdapter : public AttrAdapter {
   void deserialize(Record& record) override;
 
  protected:
+  /// Raises the range error for a value that could not be sent, whether now or later.
+  virtual void checkFits() const;
   /// Whether the present value is one record that depends on no other.
   virtual bool isSelfContained() const { return true; }
   virtual U32 qualifier() const { return kPlain; }
 
   /// Stores an inbound value through the attribute's setter.
   void store(const void* raw);
+  /// The entity's value of the attribute.
+  Value current() const;
 
   bool dirty_ = false;
 };
@@ -46,14 +51,15 @@ class StringAdapter final : public ScalarAdapter {
  public:
   using ScalarAdapter::ScalarAdapter;
 
-  void handleChange(const void* key) override;
   bool isDirty() const override { return dirty_ || unsent_; }
   bool flowOut() override;
   void deserialize(Record& record) override;
   void handleTransaction(AttrTransactionType type) override;
 
  private:
+  void checkFits() const override;
   bool isSelfContained() const override { return value().size() <= kStringPartSize; }
+  bool isTooLong() const { return value().size() > kMaxStringSize; }
   String value() const;
 
   std::optional<String::IteratorConst> unsent_;
@@ -71,6 +77,7 @@ class ReferenceAdapter final : public ScalarAdapter {
   void deserialize(Record& record) override;
 
  private:
+  void checkFits() const override {}
   bool isSelfContained() const override;
   Ptr<Entity> value() const;
   void send(Ptr<StreamAdapter> target);

@@ -23,12 +23,14 @@ class Session final : private Connection::Owner, private MountResolver::Listener
   struct Completion final : FlowOut {
     Completion(Session& owner, const MountRequest& mount);
     Step handleAttrFlowOut() override;
+    bool isBarrier() const override { return true; }
 
     Session& session;
     const MountRequest request;
     const double start;
   };
 
+  bool acceptsEntities() const override { return resolver_.has_value(); }
   void handleControl(S32 id, In& in) override;
   void handleWritten(Entity& entity) override;
   void handleClosed(const std::string& fault) override;

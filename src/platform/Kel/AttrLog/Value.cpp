@@ -81,14 +81,38 @@ void* Value::raw() {
   return type_.primitive == Primitive::String ? static_cast<void*>(&text_) : number_;
 }
 
+std::optional<String> Value::text() const {
+  if (boxed_) return boxed_->strRep();
+  if (type_.primitive == Primitive::String) return text_;
+  return std::nullopt;
+}
+
+bool Value::fits() const {
+  const std::optional<String> form = text();
+  return !form || form->size() <= kMaxTextSize;
+}
+
+void Value::checkFits(std::string_view subject) const {
+  if (!fits()) throwTooLong(subject);
+}
+
+void throwTooLong(std::string_view subject) {
+  throwRangeException(Dravo::concat(subject, " is too long to be sent: its text has more than ",
+                                    kMaxTextSize, " bytes"));
+}
+
 std::string Value::encoded() const {
   Out out;
-  return std::string((out << *this).pending());
+  if (const std::optional<String> form = text()) {
+    out.put(form->size(), sizeof(U32)).putEncoded(form->view());
+  } else {
+    out << *this;
+  }
+  return std::string(out.pending());
 }
 
 Out& operator<<(Out& out, const Value& value) {
-  if (value.boxed_) return out << value.boxed_->strRep().view();
-  if (value.type_.primitive == Primitive::String) return out << value.text_.view();
+  if (const std::optional<String> form = value.text()) return out << form->view();
   return out.put(std::bit_cast<U64>(value.number_), widthOf(value.type_));
 }
 

@@ -140,6 +140,15 @@ const Offence kOffences[] = {
        p.send({kDir, 258, kMember}, "deep", U64{3}, "Kel::Dir");
        for (U64 id = 3; id < 200; id += 2) p.send({EntityId{id}, 258}, "d", id + 2, "Kel::Dir");
      }},
+    {"nest too deeply",
+     [](RawPeer& p) {
+       // Each orphan adopts the one before it, so no directory is deep when it receives an entry.
+       sendOrphan(p, "Kel::Dir", EntityId{3});
+       for (U64 id = 5; id < 300; id += 2) {
+         sendOrphan(p, "Kel::Dir", EntityId{id});
+         p.send({EntityId{id}, 258, kMember}, "o", id - 2, "Kel::Dir");
+       }
+     }},
 };
 
 TEST_F(BadPeer, LosesItsConnectionAndHarmsNeitherTheDataNorTheOtherPeers) {
@@ -181,6 +190,11 @@ TEST_F(BadPeer, MustFirstNameTheProtocolAndASystem) {
          p.send({kSelf, kHello}, kMagic, kVersion + 1);
        }},
       {"no system named \"a?b\"", [](RawPeer& p) { p.hello("a\nb"); }},
+      {"before the hello", [](RawPeer& p) { sendOrphan(p, "Agent::Status", EntityId{3}); }},
+      {"before the hello",
+       [](RawPeer& p) {
+         p.send({EntityId{3}, 259}, U32{1});
+       }},
   };
   for (const Offence& opening : openings) {
     RawPeer peer(connect());
@@ -206,6 +220,30 @@ TEST_F(BadPeer, AFrameTakesEffectOnlyWhenItIsWhole) {
               testing::HasSubstr("raw: the last frame was cut off"));
   EXPECT_TRUE(peer.hungUpOn());
   EXPECT_EQ(status->pid(), 1u);
+}
+
+TEST_F(BadPeer, FramesReadBehindOneWhoseHandlerThrowsDoNotWaitForMoreBytes) {
+  struct Refuser : Agent::Status::Notifiee {
+    void onPid() override {
+      if (notifier()->pid() == 1) throw std::runtime_error("refused by a handler");
+    }
+  } refuser;
+  const auto status = add<Agent::Status>("status");
+  refuser.notifierIs(status);
+  refuser.isRegisteredNotifieeIs(true);
+  RawPeer peer = rawPeer();
+  const EntityId id = peer.mount("status", "Agent::Status");
+  Out out;
+  out.record({id, 259}, U32{1});
+  out.record({id, 260}, U32{2});
+  out.record({id, 262}, true);
+
+  EXPECT_THROW(peer.sendBytes(out.pending()), std::runtime_error);
+  runPending();
+  EXPECT_EQ(status->startCount(), 2u);
+  EXPECT_TRUE(status->ready());
+  peer.send({id, 259}, U32{3});
+  EXPECT_EQ(status->pid(), 3u);
 }
 
 }  // namespace

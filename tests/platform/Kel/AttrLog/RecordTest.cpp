@@ -200,5 +200,25 @@ TEST_F(Records, ASyncRoundLeavesAfterEveryEarlierChangeThoughTheChangesNeverStop
   FAIL() << "the round has starved";
 }
 
+TEST_F(Records, AMountCompletesBehindTheStateOfItsEntityThoughARoundRestartsIt) {
+  const auto status = add<Agent::Status>("t");
+  const auto sync = add<Agent::SyncConfig>("s");
+  sync->syncRequestRoundIs(5);
+  RawPeer peer = rawPeer();
+  peer.mount("t", "Agent::Status");
+
+  // With the peer stalled, the new mount's state waits, and the round moves it to the tail.
+  status->agentSockNameIs(std::string(4 * Out::kHighWater, 'x'));
+  peer.requestMount("s", "Agent::SyncConfig", 0);
+  sync->syncRequestRoundInc();
+  std::vector<std::string> order;
+  for (const Received& record : peer.readAll()) {
+    if (record.context.qualifier == kSyncRound)
+      order.push_back(std::to_string(record.in().next<U32>()));
+    if (record.is(EntityId::kConnection, kMountComplete)) order.emplace_back("complete");
+  }
+  EXPECT_THAT(order, ElementsAre("6", "complete"));
+}
+
 }  // namespace
 }  // namespace Kel::NboAttrLog

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 
 #include "entities/AgentAllocTrack.h"
+#include "entities/AgentConfig.h"
 #include "entities/AgentStatus.h"
 #include "platform/Kel/ActivityManager.h"
 #include "platform/Kel/AttrLog/ServedTree.h"
 #include "platform/Kel/Define.h"
+#include "platform/Orvel/Mounter.h"
 #include "platform/Redundancy/RedundancyStatus.h"
 #include "runtime/Exception.h"
 #include "support/Loop.h"
@@ -38,7 +40,8 @@ class Ship : public Kel::Entity, public Kel::HashMapMember {
   ATTR(Map, 261, Berth, Kel::String, cargo, Cargo)         \
   ATTR(Members, 262, Ship, ship, Ship)                     \
   ATTR(Value, 263, Kel::Ptr<Ship>, flagship, Flagship)     \
-  ATTR(Value, 264, float, tide, Tide, 2.5f)
+  ATTR(Value, 264, float, tide, Tide, 2.5f)                \
+  ATTR(Value, 265, Berth, home, Home)
 
 class Port : public Kel::Entity {
   KEL_LOGGED_ENTITY(Port, YARD_PORT_ATTRS)
@@ -178,6 +181,89 @@ TEST_F(Replication, TwoClientsThatCreateOneMemberAtOnceEndUpSharingIt) {
   runPending();
   EXPECT_EQ(other->ship("ann")->draught(), 5);
   EXPECT_EQ(one->ship("ann")->call().size(), 1u);
+}
+
+TEST_F(Replication, WhatChangesWhileACopyIsUnderWayReachesTheReader) {
+  struct Waiter : Orvel::Mounter {
+    using Mounter::Mounter;
+    void doMountsComplete(Orvel::MountStatus, const Ptr<Orvel::EntityManager>&) override {
+      done = true;
+    }
+    bool done = false;
+  };
+  constexpr U32 kMembers = 200;
+  const auto dir = add<Agent::GlobalConfigDir>("d");
+  for (U32 i = 0; i < kMembers; ++i) {
+    dir->agentGlobalConfigIs(valueToString(i))->traceIs(std::string(2000, 'a'));
+  }
+  OrvelClient reader = client();
+  const auto waiter = allocate<Waiter>("waiter");
+  const auto group = reader.manager()->getMountGroup(waiter);
+  group->doMount({"d", "Agent::GlobalConfigDir", "r"});
+  group->doClose();
+
+  // Each turn changes keys on both sides of the place that the copy has reached.
+  U32 turns = 0;
+  ASSERT_TRUE(runUntil([&] {
+    const U32 turn = turns++;
+    dir->agentGlobalConfigDel(valueToString(turn * 13 % kMembers));
+    dir->agentGlobalConfigIs(valueToString(turn * 7 % kMembers))->traceIs(valueToString(turn));
+    dir->agentGlobalConfigIs(Dravo::concat("new", turn))->gcovClearReqIs(turn);
+    return waiter->done;
+  }));
+  EXPECT_GT(turns, 3u) << "the copy was not interrupted";
+  runPending();
+
+  const auto copy = reader.manager()->getEntity<Agent::GlobalConfigDir>("d");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->agentGlobalConfig().size(), dir->agentGlobalConfig().size());
+  for (const Agent::GlobalConfig* member : dir->agentGlobalConfig()) {
+    const Agent::GlobalConfig* const copied = copy->agentGlobalConfig(member->name());
+    ASSERT_TRUE(copied) << member->name();
+    EXPECT_EQ(copied->trace(), member->trace());
+    EXPECT_EQ(copied->gcovClearReq(), member->gcovClearReq());
+  }
+}
+
+TEST_F(Replication, ATextTooLongForARecordIsRefusedByItsSetterWhetherItWouldGoNowOrLater) {
+  const auto port = add<Yard::Port>("port");
+  RawPeer peer = rawPeer();
+  const EntityId id = peer.mount("port", "Yard::Port");
+  const std::string tooLong(kMaxTextSize + 1, 'x');
+
+  for (const U32 turn : {1, 2}) {
+    SCOPED_TRACE(turn == 1 ? "sent at once" : "deferred");
+    // The peer stalls, and the log fills.
+    if (turn == 2) port->cargoIs({"fill", 0}, std::string(kMaxTextSize, 'f'));
+    EXPECT_THROW(port->cargoIs({"a", turn}, tooLong), RangeException);
+    EXPECT_THROW(port->cargoIs({tooLong, turn}, "tea"), RangeException);
+    EXPECT_THROW(port->homeIs({tooLong, turn}), RangeException);
+    port->cargoDel({tooLong, 0});
+    port->tonnageIs(turn);
+    const std::vector<Received> records = peer.readAll();
+    ASSERT_FALSE(records.empty());
+    EXPECT_TRUE(records.back().is(id, 258));
+    EXPECT_EQ(records.back().in().next<U64>(), turn);
+  }
+
+  // What has been refused stays here, and a copy passes it over. So does one of what no peer has
+  // been there to refuse.
+  const auto status = add<Agent::Status>("status");
+  status->agentSockNameIs(std::string(kMaxStringSize + 1, 's'));
+  testing::internal::CaptureStderr();
+  RawPeer late = rawPeer();
+  late.mount("port", "Yard::Port");
+  EXPECT_FALSE(late.hungUpOn());
+  EXPECT_EQ(port->cargo().size(), 5u);
+  OrvelClient reader = client();
+  EXPECT_EQ(reader.mount<Agent::Status>("status")->agentSockName(), "");
+  EXPECT_EQ(reader.lost(), "");
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(lines,
+              testing::HasSubstr("not sending an entry of cargo of /lab/port: it is too long"));
+  EXPECT_THAT(lines, testing::HasSubstr("not sending home of /lab/port"));
+  EXPECT_THAT(lines, testing::HasSubstr("not sending agentSockName of /lab/status"));
+  EXPECT_THROW(status->agentSockNameIs(std::string(kMaxStringSize + 2, 's')), RangeException);
 }
 
 TEST_F(Replication, ADirectoryCarriesItsTreeBothWaysAndHidesWhatCannotTravel) {
