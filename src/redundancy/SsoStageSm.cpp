@@ -22,7 +22,15 @@ SsoStageSm::SsoStageSm(const Kel::Ptr<const RedundancyStatus>& redundancyStatus,
       switchoverStatusKey_(switchoverStatusKey),
       switchoverStageName_(switchoverStageName) {
   DRAVO_ASSERT(redundancyStatus);
-  redundancyStatusIs(redundancyStatus);
+  redundancyStatus_.watchedIs(redundancyStatus);
+}
+
+Kel::Ptr<const RedundancyStatus> SsoStageSm::redundancyStatusDel() {
+  return redundancyStatus_.watchedDel();
+}
+
+void SsoStageSm::redundancyStatusIs(const Kel::Ptr<const RedundancyStatus>& redundancyStatus) {
+  redundancyStatus_.watchedIs(redundancyStatus);
 }
 
 void SsoStageSm::createSm() { DRAVO_FAIL("This function is implemented by a subclass"); }
