@@ -52,6 +52,7 @@ void SsoStageSm::handleSwitchoverStage() {
   KEL_TRACE(trace, 8, "void Redundancy::StageSmMgr::SsoStageSm::handleSwitchoverStage()");
   if (smCreated()) return;
   const Kel::Ptr<const RedundancyStatus> status = redundancyStatus();
+  DRAVO_ASSERT(status, "redundancyStatus");
   if (status->mode() == redundancyModeActive) {
     createOnce();
   } else if (status->mode() == redundancyModeSwitchover &&

@@ -147,6 +147,8 @@ TEST_F(SsoStageTest, ADerivedClassHearsOfANewStatusHoweverItIsSet) {
       ->set("redundancyStatus", {Kel::wrap(Kel::Ptr<const RedundancyStatus>(status))});
   EXPECT_EQ(base.redundancyStatusDel(), status);
   EXPECT_EQ(machine->statusChanges, 3);
+  EXPECT_THAT([&] { machine->handleSwitchoverStage(); },
+              ThrowsMessage<Dravo::AssertException>(HasSubstr("redundancyStatus")));
   base.redundancyStatusIs(active);
   active->modeIs(redundancyModeActive);
   EXPECT_EQ(machine->created, 1) << "the base watches what the derived class has set";
