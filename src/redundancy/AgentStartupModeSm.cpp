@@ -55,7 +55,8 @@ StartupMode StartupModeSm::decision() {
     case startupModeHitfull:
       return startupModeHitfull;
     case startupModeHitlessReload:
-      DRAVO_FAIL("the stored next startup mode is a hitless reload, which is never stored");
+      // Never stored here: the machine stores only hitless restarts and hitfull starts.
+      DRAVO_ASSERT(0, "the stored next startup mode is a hitless reload");
   }
   return startupModeUnknown;
 }

@@ -43,6 +43,9 @@ void RedundancyModeActiveSm::handleInitialized() {
 
 void RedundancyModeActiveSm::handleRedundancyStatus() {
   if (!initialized()) return;
+  // An input can be taken away after construction, and the other one still leads here.
+  DRAVO_ASSERT(redundancyStatus());
+  DRAVO_ASSERT(redundancyModeActiveConfig());
   const RedundancyMode mode = redundancyStatus()->mode();
   KEL_TRACE(trace, 0, "void Redundancy::RedundancyModeActiveSm::handleRedundancyStatus()",
             " RedundancyMode ", mode);

@@ -22,7 +22,15 @@ SsoStageSm::SsoStageSm(const Kel::Ptr<const RedundancyStatus>& redundancyStatus,
       switchoverStatusKey_(switchoverStatusKey),
       switchoverStageName_(switchoverStageName) {
   DRAVO_ASSERT(redundancyStatus);
-  redundancyStatusIs(redundancyStatus);
+  redundancyStatus_.watchedIs(redundancyStatus);
+}
+
+Kel::Ptr<const RedundancyStatus> SsoStageSm::redundancyStatusDel() {
+  return redundancyStatus_.watchedDel();
+}
+
+void SsoStageSm::redundancyStatusIs(const Kel::Ptr<const RedundancyStatus>& redundancyStatus) {
+  redundancyStatus_.watchedIs(redundancyStatus);
 }
 
 void SsoStageSm::createSm() { DRAVO_FAIL("This function is implemented by a subclass"); }
@@ -44,6 +52,7 @@ void SsoStageSm::handleSwitchoverStage() {
   KEL_TRACE(trace, 8, "void Redundancy::StageSmMgr::SsoStageSm::handleSwitchoverStage()");
   if (smCreated()) return;
   const Kel::Ptr<const RedundancyStatus> status = redundancyStatus();
+  DRAVO_ASSERT(status, "redundancyStatus");
   if (status->mode() == redundancyModeActive) {
     createOnce();
   } else if (status->mode() == redundancyModeSwitchover &&

@@ -29,7 +29,7 @@ class StageSmMgrConstants {
 
 // clang-format off
 #define REDUNDANCY_SSO_STAGE_SM_ATTRS(ATTR)                                                  \
-  ATTR(Input, 130, const RedundancyStatus, redundancyStatus, RedundancyStatus,               \
+  ATTR(CustomInput, 130, const RedundancyStatus, redundancyStatus, RedundancyStatus,         \
        KEL_ON(Mode, handleSwitchoverStage)                                                   \
        KEL_ON_KEY(SwitchoverStage, handleSwitchoverStage))                                   \
   ATTR(Arg, 131, Kel::Ptr<Stage::AgentStatus>, switchoverAgentStatus, SwitchoverAgentStatus) \
@@ -57,6 +57,11 @@ class SsoStageSm : public Kel::Reactor {
   /// Creates the derived class's own machines. The base has none to create.
   virtual void createSm();
   virtual void handleInitialized();
+
+  /// Virtual, so that a derived class can follow a new status too. An override calls these, or the
+  /// machine goes on watching the old one.
+  virtual Kel::Ptr<const RedundancyStatus> redundancyStatusDel();
+  virtual void redundancyStatusIs(const Kel::Ptr<const RedundancyStatus>& redundancyStatus);
 
   void handleSwitchoverStage();
   /// `stage` is the one that changed; the machine looks at `switchoverStageName` all the same.

@@ -154,7 +154,7 @@ TEST_F(StartupModeTest, RefusesWhatOnlyAProgrammingErrorLeadsTo) {
   refusal(configured([](StartupModeConfig& c) { c.forceNextStartupHitfullIs(true); }), decided,
           limit, status, "!startupModeConfig()->forceNextStartupHitfull()");
   status->nextStartupModeIs(startupModeHitlessReload);
-  refusal(plain, decided, limit, status, "hitless reload");
+  refusal(plain, decided, limit, status, "assertion '0' failed: the stored next startup mode");
   EXPECT_EQ(decided->startupMode(), startupModeUnknown);
 }
 

@@ -139,6 +139,16 @@ TEST_F(ModeActiveTest, IsMadeByReflectionAndRefusesAMissingInput) {
   EXPECT_THAT([&] { redundancyModeActiveSmFactory(status, hooks, nullptr); },
               ThrowsMessage<Dravo::AssertException>(HasSubstr("redundancyModeActiveConfig")));
   EXPECT_THAT(hooks->journal, ElementsAre("active"));
+
+  // Either input taken away later: the other one's next change finds it missing.
+  create();
+  machine->redundancyStatusDel();
+  EXPECT_THAT([&] { config->forceActiveIs(true); },
+              ThrowsMessage<Dravo::AssertException>(HasSubstr("'redundancyStatus()'")));
+  machine->redundancyStatusIs(status);
+  machine->redundancyModeActiveConfigDel();
+  EXPECT_THAT([&] { status->modeIs(redundancyModeStandby); },
+              ThrowsMessage<Dravo::AssertException>(HasSubstr("'redundancyModeActiveConfig()'")));
 }
 
 }  // namespace

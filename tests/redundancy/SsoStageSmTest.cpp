@@ -27,7 +27,17 @@ class Creator : public Redundancy::StageSmMgr::SsoStageSm {
     if (action_) action_();
   }
 
+  void redundancyStatusIs(const Kel::Ptr<const Redundancy::RedundancyStatus>& status) override {
+    ++statusChanges;
+    SsoStageSm::redundancyStatusIs(status);
+  }
+  Kel::Ptr<const Redundancy::RedundancyStatus> redundancyStatusDel() override {
+    ++statusChanges;
+    return SsoStageSm::redundancyStatusDel();
+  }
+
   int created = 0;
+  int statusChanges = 0;
 
  private:
   std::function<void()> action_;
@@ -125,6 +135,25 @@ TEST_F(SsoStageTest, ACreateSmThatLeadsBackCreatesOnceAndOneThatThrowsIsTriedAga
   EXPECT_TRUE(completed());
 }
 
+TEST_F(SsoStageTest, ADerivedClassHearsOfANewStatusHoweverItIsSet) {
+  status->modeIs(redundancyModeStandby);
+  const auto machine = create();
+  const auto active = redundancyStatusFactory("active");
+  active->modeIs(redundancyModeStandby);
+
+  SsoStageSm& base = *machine;
+  base.redundancyStatusIs(active);
+  Kel::wrap(Kel::Ptr<SsoStageSm>(machine))
+      ->set("redundancyStatus", {Kel::wrap(Kel::Ptr<const RedundancyStatus>(status))});
+  EXPECT_EQ(base.redundancyStatusDel(), status);
+  EXPECT_EQ(machine->statusChanges, 3);
+  EXPECT_THAT([&] { machine->handleSwitchoverStage(); },
+              ThrowsMessage<Dravo::AssertException>(HasSubstr("redundancyStatus")));
+  base.redundancyStatusIs(active);
+  active->modeIs(redundancyModeActive);
+  EXPECT_EQ(machine->created, 1) << "the base watches what the derived class has set";
+}
+
 TEST_F(SsoStageTest, TheBaseWaitsForHandleInitializedAndHasNothingToCreate) {
   status->modeIs(redundancyModeActive);
   {
@@ -136,6 +165,13 @@ TEST_F(SsoStageTest, TheBaseWaitsForHandleInitializedAndHasNothingToCreate) {
     EXPECT_THAT([&] { status->modeIs(redundancyModeActive); },
                 ThrowsMessage<Dravo::AssertException>(
                     HasSubstr("This function is implemented by a subclass")));
+  }
+  {
+    const auto made = Kel::GenericIf::create(
+        "Redundancy::StageSmMgr::SsoStageSm",
+        {Kel::wrap(Kel::Ptr<const RedundancyStatus>(status)),
+         Kel::wrap(Kel::Ptr<Stage::AgentStatus>(agentStatus)), Kel::wrap(key), Kel::wrap(kStage)});
+    EXPECT_FALSE(Kel::unwrap<bool>(*made->get("initialized"))) << "made by reflection";
   }
 
   EXPECT_THAT([&] { SsoStageSm::SsoStageSmIs(nullptr, agentStatus, key, kStage); },

@@ -175,6 +175,15 @@
 /// the nested class KelX. `x()`, `xIs(object)`, `xDel()`. The routes follow each other without
 /// commas.
 #define KEL_MEMBERS_Input(id, T, x, X, ...)                                                        \
+  KEL_MEMBERS_CustomInput(id, T, x, X, __VA_ARGS__)                                                \
+  void x##Is(const ::Kel::Ptr<T>& kelInput) { x##_.watchedIs(kelInput); }                          \
+  ::Kel::Ptr<T> x##Del() { return x##_.watchedDel(); }
+#define KEL_DESCRIBE_Input(id, T, x, ...)                                                          \
+  template input<&KelSelf::x, &KelSelf::x##Is, &KelSelf::x##Del>(id, #x)
+
+/// ATTR(CustomInput, id, T, x, X, routes): an Input whose `xIs` and `xDel` are declared and written
+/// by hand, from `x_.watchedIs(object)` and `x_.watchedDel()`; so that they can be virtual.
+#define KEL_MEMBERS_CustomInput(id, T, x, X, ...)                                                  \
  protected:                                                                                        \
   class Kel##X final : public ::Kel::Watcher<KelSelf, T> {                                         \
     using Watcher::Watcher;                                                                        \
@@ -182,11 +191,8 @@
   };                                                                                               \
   Kel##X x##_{this};                                                                               \
  public:                                                                                           \
-  ::Kel::Ptr<T> x() const { return x##_.watched(); }                                               \
-  void x##Is(const ::Kel::Ptr<T>& kelInput) { x##_.watchedIs(kelInput); }                          \
-  ::Kel::Ptr<T> x##Del() { return x##_.watchedDel(); }
-#define KEL_DESCRIBE_Input(id, T, x, ...)                                                          \
-  template input<&KelSelf::x, &KelSelf::x##Is, &KelSelf::x##Del>(id, #x)
+  ::Kel::Ptr<T> x() const { return x##_.watched(); }
+#define KEL_DESCRIBE_CustomInput KEL_DESCRIBE_Input
 
 /// A route: a change of the input's attribute X calls the reactor's `handler()`. For a collection,
 /// KEL_ON(XkelImmediate, handler) is the route that a replay takes.
