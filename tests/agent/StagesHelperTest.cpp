@@ -279,6 +279,17 @@ TEST(StagesHelperBase, LeavesTheAgentsCallbacksToADerivedClass) {
   EXPECT_THROW(helper->handleStageProgressionComplete("a"), Kel::InternalException);
   const auto alone = stagesHelperBaseFactory("Boot", nullptr, progress, nullptr);
   EXPECT_THROW(alone->waitForStage("Mount"), Dravo::AssertException);
+
+  // A registered stage fails inside the machine's first synchronisation: no machine is kept, the
+  // next wait tries again, and the helper ends without touching the machine that never was.
+  const auto config = Stage::agentConfigFactory("config");
+  config->eventConfigIs("Mount");
+  auto registered = stagesHelperBaseFactory("Boot", nullptr, progress, config);
+  progress->progress("a")->stageIs("Mount", true);
+  EXPECT_THROW(registered->waitForStage("Mount"), Kel::InternalException);
+  EXPECT_FALSE(registered->stagesSm());
+  EXPECT_THROW(registered->waitForStage("Mount"), Kel::InternalException);
+  registered = nullptr;
 }
 
 // The agent's side mounts the framework's entities; the coordinator plays its part from another
