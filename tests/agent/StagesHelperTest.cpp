@@ -177,6 +177,26 @@ TEST_F(StagesHelperTest, AHookThatWaitsWhileTheMachineIsMadeGetsNoSecondMachine)
   EXPECT_EQ(helper->stagesSm(), machine);
 }
 
+TEST_F(StagesHelperTest, AReactorReplacedWhileItIsMadeReportsItsGoing) {
+  const auto helper = newHelper();
+  helper->waitForStage("Mount");
+  helper->waitForStage("Sync");
+  const Kel::Ptr<StagesSm> machine = helper->stagesSm();
+  agent->seen();
+  const auto first = Stage::progressFactory("c");
+  first->stageIs("Mount", true);
+  const auto second = Stage::progressFactory("c");
+  second->stageIs("Sync", true);
+  agent->onStage = [&](const Kel::String& stage, const Kel::Name&) {
+    if (stage == "Mount") machine->progressIs(second);
+  };
+  machine->progressIs(first);
+  // The reactor made for the first entry is dropped for the one that its hook made.
+  EXPECT_THAT(agent->seen(), ElementsAre("instance c", "stage Boot Mount c", "instance c",
+                                         "stage Boot Sync c", "instance c"));
+  EXPECT_EQ(machine->progress()["c"]->entry(), second);
+}
+
 TEST_F(StagesHelperTest, AMachineThatOutlivesItsHelperCallsNobody) {
   Kel::Ptr<StagesSm> machine;
   {
