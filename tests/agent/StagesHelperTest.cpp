@@ -225,8 +225,16 @@ TEST_F(StagesHelperTest, TellsOfCompleteProgressionsOnTheChosenPath) {
     agent->seen();
     stageStatus->instStatus("a")->completeIs(false);
     EXPECT_THAT(agent->seen(), ElementsAre("complete Boot a"));
+    // What else the coordinator keeps there concerns no agent.
+    stageStatus->stageIs("Mount", 1);
+    stageStatus->sortedIs(true);
+    stageStatus->instStatus("b")->activeStageIs("Mount", true);
+    stageStatus->instStatus("b")->progressIs(1);
+    stageStatus->instStatus("b")->suspendedIs(true);
+    EXPECT_THAT(agent->seen(), IsEmpty());
   }
-  agent->seen();
+  // The helper ended with its machine: its instances went to the base alone, not to the agent.
+  EXPECT_THAT(agent->seen(), IsEmpty());
   const auto completion = Stage::completionStatusDirFactory("completion");
   completion->statusIs("a")->completeIs(true);
   const auto helper = newHelper();
@@ -237,6 +245,7 @@ TEST_F(StagesHelperTest, TellsOfCompleteProgressionsOnTheChosenPath) {
   helper->waitForStage("Mount");
   agent->seen();
   completion->statusIs("a")->completeIs(false);  // Not waited for.
+  completion->initializedIs(true);
   completion->statusIs("b")->completeIs(true);
   EXPECT_THAT(agent->seen(), ElementsAre("complete Boot b"));
 }
