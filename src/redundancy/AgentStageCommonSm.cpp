@@ -338,8 +338,7 @@ void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
 }
 
 void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
-  STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage,
-              force ? " force" : "");
+  STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage);
   const auto directory = progressDir();
   if (!directory) return;
   std::vector<Kel::Name> instances;
