@@ -27,9 +27,16 @@ StagesSm::StagesSm(const Kel::Ptr<const Stage::Status>& stageStatus,
   completionStatusDirIs(completionStatusDir);
   progressDirIs(progressDir);
   helper->machineLinked(this);
-  syncCompletionStatus();
-  syncInstStatus();
-  syncProgress();
+  try {
+    syncCompletionStatus();
+    syncInstStatus();
+    syncProgress();
+  } catch (...) {
+    // A callback threw: no destructor will run, so nothing is to know of this machine any more.
+    forEachReactor([](auto& reactor) { reactor.ownerDel(); });
+    helper->machineUnlinked(this);
+    throw;
+  }
 }
 
 StagesSm::~StagesSm() {
@@ -331,8 +338,7 @@ void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
 }
 
 void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
-  STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage,
-              force ? " force" : "");
+  STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage);
   const auto directory = progressDir();
   if (!directory) return;
   std::vector<Kel::Name> instances;

@@ -114,6 +114,8 @@ class StagesSm : public Kel::Reactor {
     KEL_REACTOR(KelProgress, VANTREL_STAGES_SM_KEL_PROGRESS_ATTRS)
     /// Tells the helper of the instance and of each of its stages.
     KelProgress(const Kel::Ptr<const Stage::Progress>& entry, StagesSm* owner);
+    /// One that ends unmarked reports its instance as well.
+    ~KelProgress() override { kelDoZombieReactors(true); }
 
     Kel::Name name() const { return entry() ? entry()->name() : Kel::Name(); }
     StagesSm* owner() const { return owner_; }

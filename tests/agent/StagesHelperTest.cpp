@@ -177,6 +177,26 @@ TEST_F(StagesHelperTest, AHookThatWaitsWhileTheMachineIsMadeGetsNoSecondMachine)
   EXPECT_EQ(helper->stagesSm(), machine);
 }
 
+TEST_F(StagesHelperTest, AReactorReplacedWhileItIsMadeReportsItsGoing) {
+  const auto helper = newHelper();
+  helper->waitForStage("Mount");
+  helper->waitForStage("Sync");
+  const Kel::Ptr<StagesSm> machine = helper->stagesSm();
+  agent->seen();
+  const auto first = Stage::progressFactory("c");
+  first->stageIs("Mount", true);
+  const auto second = Stage::progressFactory("c");
+  second->stageIs("Sync", true);
+  agent->onStage = [&](const Kel::String& stage, const Kel::Name&) {
+    if (stage == "Mount") machine->progressIs(second);
+  };
+  machine->progressIs(first);
+  // The reactor made for the first entry is dropped for the one that its hook made.
+  EXPECT_THAT(agent->seen(), ElementsAre("instance c", "stage Boot Mount c", "instance c",
+                                         "stage Boot Sync c", "instance c"));
+  EXPECT_EQ(machine->progress()["c"]->entry(), second);
+}
+
 TEST_F(StagesHelperTest, AMachineThatOutlivesItsHelperCallsNobody) {
   Kel::Ptr<StagesSm> machine;
   {
@@ -205,8 +225,16 @@ TEST_F(StagesHelperTest, TellsOfCompleteProgressionsOnTheChosenPath) {
     agent->seen();
     stageStatus->instStatus("a")->completeIs(false);
     EXPECT_THAT(agent->seen(), ElementsAre("complete Boot a"));
+    // What else the coordinator keeps there concerns no agent.
+    stageStatus->stageIs("Mount", 1);
+    stageStatus->sortedIs(true);
+    stageStatus->instStatus("b")->activeStageIs("Mount", true);
+    stageStatus->instStatus("b")->progressIs(1);
+    stageStatus->instStatus("b")->suspendedIs(true);
+    EXPECT_THAT(agent->seen(), IsEmpty());
   }
-  agent->seen();
+  // The helper ended with its machine: its instances went to the base alone, not to the agent.
+  EXPECT_THAT(agent->seen(), IsEmpty());
   const auto completion = Stage::completionStatusDirFactory("completion");
   completion->statusIs("a")->completeIs(true);
   const auto helper = newHelper();
@@ -217,6 +245,7 @@ TEST_F(StagesHelperTest, TellsOfCompleteProgressionsOnTheChosenPath) {
   helper->waitForStage("Mount");
   agent->seen();
   completion->statusIs("a")->completeIs(false);  // Not waited for.
+  completion->initializedIs(true);
   completion->statusIs("b")->completeIs(true);
   EXPECT_THAT(agent->seen(), ElementsAre("complete Boot b"));
 }
@@ -279,6 +308,17 @@ TEST(StagesHelperBase, LeavesTheAgentsCallbacksToADerivedClass) {
   EXPECT_THROW(helper->handleStageProgressionComplete("a"), Kel::InternalException);
   const auto alone = stagesHelperBaseFactory("Boot", nullptr, progress, nullptr);
   EXPECT_THROW(alone->waitForStage("Mount"), Dravo::AssertException);
+
+  // A registered stage fails inside the machine's first synchronisation: no machine is kept, the
+  // next wait tries again, and the helper ends without touching the machine that never was.
+  const auto config = Stage::agentConfigFactory("config");
+  config->eventConfigIs("Mount");
+  auto registered = stagesHelperBaseFactory("Boot", nullptr, progress, config);
+  progress->progress("a")->stageIs("Mount", true);
+  EXPECT_THROW(registered->waitForStage("Mount"), Kel::InternalException);
+  EXPECT_FALSE(registered->stagesSm());
+  EXPECT_THROW(registered->waitForStage("Mount"), Kel::InternalException);
+  registered = nullptr;
 }
 
 // The agent's side mounts the framework's entities; the coordinator plays its part from another

@@ -31,17 +31,26 @@ class ProgressDir : public Kel::Entity {
   KEL_LOGGED_ENTITY(ProgressDir, STAGE_PROGRESS_DIR_ATTRS)
 };
 
-#define STAGE_INSTANCE_STATUS_ATTRS(ATTR) ATTR(Value, 258, bool, complete, Complete)
+#define STAGE_INSTANCE_STATUS_ATTRS(ATTR)                   \
+  ATTR(Value, 258, bool, complete, Complete)                \
+  ATTR(Map, 259, Kel::Name, bool, activeStage, ActiveStage) \
+  ATTR(Value, 260, U32, progress, Progress)                 \
+  ATTR(Value, 261, bool, suspended, Suspended)
 
-/// Whether an instance's whole progression is complete.
+/// Whether an instance's whole progression is complete; and, for the coordinator, the stages it
+/// has under way, how many it has passed, and whether it is held.
 class InstanceStatus : public Kel::Entity, public Kel::HashMapMember {
   KEL_LOGGED_ENTITY(InstanceStatus, STAGE_INSTANCE_STATUS_ATTRS)
   static constexpr bool kelMemberOnly = true;
 };
 
-#define STAGE_STATUS_ATTRS(ATTR) ATTR(Members, 258, InstanceStatus, instStatus, InstStatus)
+#define STAGE_STATUS_ATTRS(ATTR)                             \
+  ATTR(Map, 258, Kel::Name, U32, stage, Stage)               \
+  ATTR(Members, 259, InstanceStatus, instStatus, InstStatus) \
+  ATTR(Value, 260, bool, sorted, Sorted)
 
-/// The progressions of a stage class, by instance name.
+/// The progressions of a stage class, by instance name; and, for the coordinator, the class's
+/// stages with their places in the order, and whether that order is settled.
 class Status : public Kel::Entity {
   KEL_LOGGED_ENTITY(Status, STAGE_STATUS_ATTRS)
 };
@@ -54,9 +63,12 @@ class CompletionStatus : public Kel::Entity, public Kel::HashMapMember {
   static constexpr bool kelMemberOnly = true;
 };
 
-#define STAGE_COMPLETION_STATUS_DIR_ATTRS(ATTR) ATTR(Members, 258, CompletionStatus, status, Status)
+#define STAGE_COMPLETION_STATUS_DIR_ATTRS(ATTR)        \
+  ATTR(Members, 258, CompletionStatus, status, Status) \
+  ATTR(Value, 259, bool, initialized, Initialized)
 
-/// The progressions of a stage class, by instance name.
+/// The progressions of a stage class, by instance name; `initialized` once the coordinator has
+/// written them all.
 class CompletionStatusDir : public Kel::Entity {
   KEL_LOGGED_ENTITY(CompletionStatusDir, STAGE_COMPLETION_STATUS_DIR_ATTRS)
 };

@@ -24,6 +24,11 @@ StagesHelperBase* completing = nullptr;
 
 PyObject* probe(PyObject*, PyObject*) {
   heldInPython = Kel::ActivityLock::instance().heldByThisThread();
+  if (heldInPython) {
+    // Another thread could only wait; fail rather than hang.
+    Py_INCREF(Py_None);
+    return Py_None;
+  }
   auto other = std::async(std::launch::async,
                           [] { const Kel::LockAnchor locked(Kel::ActivityLockAnchor::lock()); });
   takenByAnotherThread = other.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
