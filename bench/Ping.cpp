@@ -1,0 +1,178 @@
+// A ping from a client through a real state database to agents and back, against the same four
+// hops over bare sockets; and the memory of an idle agent.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "Figures.h"
+#include "Process.h"
+#include "entities/AgentConfig.h"
+#include "entities/AgentStatus.h"
+#include "platform/Cell/Cell.h"
+#include "platform/Kel/System.h"
+#include "platform/Orvel/EntityManager.h"
+#include "platform/Orvel/Mounter.h"
+
+namespace Bench {
+namespace {
+
+using Kel::System::currentTime;
+
+constexpr int kRounds = 7;
+constexpr int kPingsPerRound = 40;
+constexpr int kFewAgents = 20;
+constexpr int kManyAgents = 200;
+/// How long an agent is left alone before its memory is read.
+constexpr double kIdleSeconds = 1;
+
+/// The bench's own view of the database.
+class Client {
+ public:
+  Client() {
+    database_->connectionLostHandlerIs([](const std::string& reason) {
+      throw std::runtime_error("lost the database: " + reason);
+    });
+    database_->doInit(Orvel::kDefaultSysname);
+    if (!database_->doMountOrvelStatus()) throw std::runtime_error("no database");
+    request_ = mount<Agent::PingRequest>("agent/pingRequest", "w");
+  }
+
+  template <class T>
+  Kel::Ptr<T> mount(const std::string& relativePath, const char* mode) {
+    const Kel::String path = Cell::path(relativePath);
+    const auto group = database_->getMountGroup(Kel::allocate<Orvel::Mounter>("bench"));
+    group->doMount({path, T::_kelType.name, mode});
+    group->doClose();
+    await(std::string(std::string_view(path)),
+          [&] { return database_->allMountsComplete() && database_->getEntity<T>(path); });
+    return database_->getEntity<T>(path);
+  }
+
+  /// An agent's status and answer, once it is ready.
+  struct Peer {
+    Kel::Ptr<::Agent::Status> status;
+    Kel::Ptr<::Agent::PingResponse> response;
+  };
+  Peer agent(const std::string& name) {
+    Peer agent{mount<::Agent::Status>("agent/status/" + name, "rc"),
+               mount<::Agent::PingResponse>("agent/pingResponse/" + name, "rc")};
+    await("an agent's readiness", [&] { return agent.status->ready(); });
+    return agent;
+  }
+
+  /// Seconds until all of `agents` have answered one ping.
+  double ping(const std::vector<Peer>& agents) {
+    const double sent = currentTime();
+    request_->pingRequestIs(sent);
+    std::size_t answered = 0;
+    await("the ping's answers", [&] {
+      while (answered < agents.size() && agents[answered].response->pingResponse() >= sent)
+        ++answered;
+      return answered == agents.size();
+    });
+    return currentTime() - sent;
+  }
+
+ private:
+  const Kel::Ptr<Orvel::EntityManager> database_ = Kel::allocate<Orvel::EntityManager>("bench");
+  Kel::Ptr<::Agent::PingRequest> request_;
+};
+
+void relay(int from, int to) {
+  U64 word;
+  if (::read(from, &word, sizeof word) != sizeof word ||
+      ::write(to, &word, sizeof word) != sizeof word) {
+    ::_exit(0);
+  }
+}
+
+/// Sends a word and waits for the answer.
+void ask(int fd) {
+  U64 word = 0;
+  if (::write(fd, &word, sizeof word) != sizeof word ||
+      ::read(fd, &word, sizeof word) != sizeof word) {
+    throw std::runtime_error("the bare ping failed");
+  }
+}
+
+/// Nanoseconds per ping from client to database to agent and back, over bare sockets.
+std::vector<double> bareHops() {
+  int client[2], agent[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, client) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, agent) != 0) {
+    throw std::runtime_error("socketpair");
+  }
+  Process database([&] {
+    for (;;) relay(client[1], agent[0]), relay(agent[0], client[1]);
+  });
+  Process answerer([&] {
+    for (;;) relay(agent[1], agent[1]);
+  });
+  for (int end : {client[1], agent[0], agent[1]}) ::close(end);
+  std::vector<double> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> pings;
+    for (int i = 0; i < kPingsPerRound; ++i) {
+      pings.push_back(nsPerOp(1, [&](std::size_t) { ask(client[0]); }));
+    }
+    rounds.push_back(median(pings));
+  }
+  ::close(client[0]);
+  return rounds;
+}
+
+std::vector<std::unique_ptr<Process>> startAgents(int from, int to) {
+  std::vector<std::unique_ptr<Process>> agents;
+  for (int i = from; i < to; ++i) {
+    agents.push_back(std::make_unique<Process>(
+        std::vector<std::string>{BENCH_AGENT_PROGRAM},
+        std::vector<std::string>{"BENCH_AGENT_NAME=B" + std::to_string(i)}, false));
+  }
+  return agents;
+}
+
+/// The median of some pings' nanoseconds per agent.
+double perAgent(Client& client, const std::vector<Client::Peer>& agents) {
+  std::vector<double> pings;
+  for (int i = 0; i < kRounds; ++i) pings.push_back(client.ping(agents) * 1e9 / agents.size());
+  return median(pings);
+}
+
+}  // namespace
+
+void measurePings(Figures& figures) {
+  Process orvel({ORVEL_PROGRAM}, {}, false);
+  const std::string socket = Orvel::socketPath(Orvel::kDefaultSysname);
+  await("the database", [&] { return std::filesystem::exists(socket); });
+  Client client;
+
+  {
+    Process demo({DEMO_AGENT_PROGRAM}, {}, false);
+    const std::vector<Client::Peer> agents{client.agent("Demo")};
+    const std::vector<double> bare = bareHops();
+    for (int round = 0; round < kRounds; ++round) {
+      std::vector<double> pings;
+      for (int i = 0; i < kPingsPerRound; ++i) pings.push_back(client.ping(agents) * 1e9);
+      figures["ping"].add(median(pings), bare[round]);
+    }
+    const double idleUntil = currentTime() + kIdleSeconds;
+    await("idleness", [&] { return currentTime() >= idleUntil; });
+    figures["idle_rss_mb"].ours.push_back(demo.residentMb());
+  }
+
+  std::vector<std::unique_ptr<Process>> processes = startAgents(0, kFewAgents);
+  std::vector<Client::Peer> agents;
+  for (int i = 0; i < kFewAgents; ++i) agents.push_back(client.agent("B" + std::to_string(i)));
+  const double few = perAgent(client, agents);
+  for (auto& process : startAgents(kFewAgents, kManyAgents))
+    processes.push_back(std::move(process));
+  for (int i = kFewAgents; i < kManyAgents; ++i)
+    agents.push_back(client.agent("B" + std::to_string(i)));
+  figures["ping_200"].add(perAgent(client, agents), few);
+}
+
+}  // namespace Bench
