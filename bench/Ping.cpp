@@ -23,10 +23,12 @@ namespace {
 using Kel::System::currentTime;
 
 constexpr int kRounds = 7;
+/// Pings counted of a group of agents.
+constexpr int kGroupPings = 15;
 constexpr int kPingsPerRound = 40;
 constexpr int kFewAgents = 20;
 constexpr int kManyAgents = 200;
-/// How long an agent is left alone before its memory is read.
+/// How long agents are left alone before they are measured.
 constexpr double kIdleSeconds = 1;
 
 /// The bench's own view of the database.
@@ -99,31 +101,38 @@ void ask(int fd) {
   }
 }
 
-/// Nanoseconds per ping from client to database to agent and back, over bare sockets.
-std::vector<double> bareHops() {
-  int client[2], agent[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, client) != 0 ||
-      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, agent) != 0) {
-    throw std::runtime_error("socketpair");
-  }
-  Process database([&] {
-    for (;;) relay(client[1], agent[0]), relay(agent[0], client[1]);
-  });
-  Process answerer([&] {
-    for (;;) relay(agent[1], agent[1]);
-  });
-  for (int end : {client[1], agent[0], agent[1]}) ::close(end);
-  std::vector<double> rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<double> pings;
-    for (int i = 0; i < kPingsPerRound; ++i) {
-      pings.push_back(nsPerOp(1, [&](std::size_t) { ask(client[0]); }));
+/// The way of a ping over bare sockets: client to database to agent and back.
+class BareHops {
+ public:
+  BareHops() {
+    int client[2], agent[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, client) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, agent) != 0) {
+      throw std::runtime_error("socketpair");
     }
-    rounds.push_back(median(pings));
+    client_ = client[0];
+    database_ = std::make_unique<Process>([&] {
+      for (;;) relay(client[1], agent[0]), relay(agent[0], client[1]);
+    });
+    agent_ = std::make_unique<Process>([&] {
+      for (;;) relay(agent[1], agent[1]);
+    });
+    for (int end : {client[1], agent[0], agent[1]}) ::close(end);
   }
-  ::close(client[0]);
-  return rounds;
-}
+  BareHops(const BareHops&) = delete;
+  BareHops& operator=(const BareHops&) = delete;
+  ~BareHops() { ::close(client_); }
+
+  /// Nanoseconds for one ping.
+  double ping() const {
+    return nsPerOp(1, [&](std::size_t) { ask(client_); });
+  }
+
+ private:
+  int client_;
+  std::unique_ptr<Process> database_;
+  std::unique_ptr<Process> agent_;
+};
 
 std::vector<std::unique_ptr<Process>> startAgents(int from, int to) {
   std::vector<std::unique_ptr<Process>> agents;
@@ -135,10 +144,18 @@ std::vector<std::unique_ptr<Process>> startAgents(int from, int to) {
   return agents;
 }
 
-/// The median of some pings' nanoseconds per agent.
+/// Runs the event loop for a while, so that agents that have just started settle down.
+void settle() {
+  const double until = currentTime() + kIdleSeconds;
+  await("idleness", [&] { return currentTime() >= until; });
+}
+
+/// The median of some pings' nanoseconds per agent, after a first ping that is not counted.
 double perAgent(Client& client, const std::vector<Client::Peer>& agents) {
+  settle();
+  client.ping(agents);
   std::vector<double> pings;
-  for (int i = 0; i < kRounds; ++i) pings.push_back(client.ping(agents) * 1e9 / agents.size());
+  for (int i = 0; i < kGroupPings; ++i) pings.push_back(client.ping(agents) * 1e9 / agents.size());
   return median(pings);
 }
 
@@ -153,14 +170,16 @@ void measurePings(Figures& figures) {
   {
     Process demo({DEMO_AGENT_PROGRAM}, {}, false);
     const std::vector<Client::Peer> agents{client.agent("Demo")};
-    const std::vector<double> bare = bareHops();
+    const BareHops bare;
     for (int round = 0; round < kRounds; ++round) {
-      std::vector<double> pings;
-      for (int i = 0; i < kPingsPerRound; ++i) pings.push_back(client.ping(agents) * 1e9);
-      figures["ping"].add(median(pings), bare[round]);
+      std::vector<double> ours, theirs;
+      for (int i = 0; i < kPingsPerRound; ++i) {
+        ours.push_back(client.ping(agents) * 1e9);
+        theirs.push_back(bare.ping());
+      }
+      figures["ping"].add(median(ours), median(theirs));
     }
-    const double idleUntil = currentTime() + kIdleSeconds;
-    await("idleness", [&] { return currentTime() >= idleUntil; });
+    settle();
     figures["idle_rss_mb"].ours.push_back(demo.residentMb());
   }
 

@@ -162,20 +162,23 @@ void measureTable(Figures& figures, const std::string& scratch) {
       nsPerOp(kBig, [&](std::size_t i) { lmdb.put(Entry(replaced[i], stamp)); }));
   peak = std::max(peak, sharedBytes(table));
 
+  // Without a reader before and after, as the cost drifts while the queue grows.
   const auto replacePass = [&] {
     ++stamp;
     return nsPerOp(kStoppedReplaces,
                    [&](std::size_t i) { table.safeWrite(Entry(replaced[i], stamp)); });
   };
-  const double unread = replacePass();
+  const double before = replacePass();
+  double stopped;
   {
     Process shadow(self({"shadow", kBigTable, std::to_string(kBig)}));
     shadow.readLine();  // "ready"
     await("the shadow's connection", [&] { return readers(table) == 1; });
     shadow.signal(SIGSTOP);
-    figures["stopped_reader"].add(replacePass(), unread);
+    stopped = replacePass();
   }
   await("the shadow's end", [&] { return readers(table) == 0; });
+  figures["stopped_reader"].add(stopped, (before + replacePass()) / 2);
 
   const std::vector<U64> removed = reordered(keys, ++stamp);
   figures["remove_1m"].add(nsPerOp(kBig, [&](std::size_t i) { table.safeRemove(removed[i]); }),
