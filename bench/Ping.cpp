@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,8 @@ constexpr int kGroupPings = 15;
 constexpr int kPingsPerRound = 40;
 constexpr int kFewAgents = 20;
 constexpr int kManyAgents = 200;
+/// Times that the many agents start.
+constexpr int kCycles = 3;
 /// How long agents are left alone before they are measured.
 constexpr double kIdleSeconds = 1;
 
@@ -134,12 +137,14 @@ class BareHops {
   std::unique_ptr<Process> agent_;
 };
 
+std::string agentName(int index) { return "B" + std::to_string(index); }
+
 std::vector<std::unique_ptr<Process>> startAgents(int from, int to) {
   std::vector<std::unique_ptr<Process>> agents;
   for (int i = from; i < to; ++i) {
     agents.push_back(std::make_unique<Process>(
         std::vector<std::string>{BENCH_AGENT_PROGRAM},
-        std::vector<std::string>{"BENCH_AGENT_NAME=B" + std::to_string(i)}, false));
+        std::vector<std::string>{"BENCH_AGENT_NAME=" + agentName(i)}, false));
   }
   return agents;
 }
@@ -183,15 +188,28 @@ void measurePings(Figures& figures) {
     figures["idle_rss_mb"].ours.push_back(demo.residentMb());
   }
 
-  std::vector<std::unique_ptr<Process>> processes = startAgents(0, kFewAgents);
+  // The many come and go, so that each count is measured between two measurements of the other.
+  const std::vector<std::unique_ptr<Process>> few = startAgents(0, kFewAgents);
   std::vector<Client::Peer> agents;
-  for (int i = 0; i < kFewAgents; ++i) agents.push_back(client.agent("B" + std::to_string(i)));
-  const double few = perAgent(client, agents);
-  for (auto& process : startAgents(kFewAgents, kManyAgents))
-    processes.push_back(std::move(process));
-  for (int i = kFewAgents; i < kManyAgents; ++i)
-    agents.push_back(client.agent("B" + std::to_string(i)));
-  figures["ping_200"].add(perAgent(client, agents), few);
+  for (int i = 0; i < kFewAgents; ++i) agents.push_back(client.agent(agentName(i)));
+  const std::vector<Client::Peer> fewPeers = agents;
+  double fewBefore = perAgent(client, fewPeers);
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    std::vector<std::unique_ptr<Process>> more = startAgents(kFewAgents, kManyAgents);
+    for (int i = kFewAgents; i < kManyAgents; ++i) {
+      if (cycle == 0) agents.push_back(client.agent(agentName(i)));
+      await("an agent's readiness", [&] { return agents[i].status->ready(); });
+    }
+    const double many = perAgent(client, agents);
+    more.clear();
+    await("the agents' end", [&] {
+      return std::none_of(agents.begin() + kFewAgents, agents.end(),
+                          [](const Client::Peer& agent) { return agent.status->ready(); });
+    });
+    const double fewAfter = perAgent(client, fewPeers);
+    figures["ping_200"].add(many, (fewBefore + fewAfter) / 2);
+    fewBefore = fewAfter;
+  }
 }
 
 }  // namespace Bench
