@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test sanitize lint format clean
+.PHONY: all demo test sanitize bench lint format clean
 
 # $(call build,PRESET[,TARGETS])
 define build
@@ -24,6 +24,10 @@ test: all
 sanitize:
 	$(call build,sanitize)
 	ctest --preset sanitize -j $(JOBS)
+
+bench:
+	$(call build,release,vantrel-bench)
+	build/release/bin/vantrel-bench build/bench.json
 
 SOURCES = $(shell find $(wildcard src tests examples bench fuzz) -name '*.h' -o -name '*.cpp')
 
