@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -110,6 +111,47 @@ TEST(DirFilterSm, KeysHandledLaterNeverHoldReadyBackAndUnconfiguredOnesChangeNot
   EXPECT_TRUE(dir->entityRef("other"));
   EXPECT_EQ(dir->entry().size(), 3);
   EXPECT_EQ(filter->entrySm().size(), 2);
+}
+
+/// Hands the configuration to the filter again whenever an entity comes into the directory, as an
+/// agent that watches it might. It does not call itself.
+class Rehandler : public Kel::Dir::NotifieeConst {
+ public:
+  explicit Rehandler(const Kel::Ptr<Dir>& dir) {
+    isRegisteredNotifieeIs(true);
+    notifierIs(dir);
+  }
+  ~Rehandler() override { notifierIs(nullptr); }
+
+  Kel::Ptr<DirFilterSm> filter;
+  int arrivals = 0;
+
+ private:
+  void onEntry(const Kel::Name& name) override {
+    if (!notifier()->entry(name)) return;
+    ++arrivals;
+    if (!filter || std::exchange(busy_, true)) return;
+    filter->handleConfig();
+    busy_ = false;
+  }
+
+  bool busy_ = false;
+};
+
+TEST(DirFilterSm, DeletesAndCreatesAKeyOnceWhenItsDirectoryCallsBackIntoIt) {
+  const auto dir = dirWith({"late"});
+  const auto config = dirFilterConfigFactory();
+  const auto status = dirFilterStatusFactory();
+  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, false);
+  Rehandler rehandler(dir);
+  rehandler.filter = filter;
+
+  config->configIs("late", dir, "late", "Agent::Status", false);
+  EXPECT_NO_THROW(filter->handleConfig("late"));
+  EXPECT_EQ(rehandler.arrivals, 1);
+  ASSERT_TRUE(filter->entrySm("late"));
+  EXPECT_EQ(filter->entrySm("late")->entry()->ptr(), dir->entityRef("late"));
+  rehandler.filter = nullptr;
 }
 
 }  // namespace
