@@ -94,12 +94,15 @@ void DirFilterSm::initPendingStatus() {
   KEL_TRACE(trace, 0, "DirFilterSm::initPendingStatus");
   const auto pending = dirFilterEntryStatusFactory();
   entryStatusIs(pending);
-  for (const Kel::String& key : keysNow(config()->config())) pending->pendingIs(key, true);
+  for (const DirFilterConfigEntry* entry : config()->config())
+    pending->pendingIs(entry->key(), true);
 }
 
 void DirFilterSm::handleConfig() {
   KEL_TRACE(trace, 0, "DirFilterSm::handleConfig");
-  for (const Kel::String& key : keysNow(config()->config())) handleConfig(key);
+  // A key that a handler takes out of the configuration before its turn is not handled, and one
+  // that it adds may be.
+  for (const DirFilterConfigEntry* entry : config()->config()) handleConfig(entry->key());
 }
 
 void DirFilterSm::handleConfig(const Kel::String& key) {

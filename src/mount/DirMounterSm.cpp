@@ -71,12 +71,13 @@ void DirMounterSm::initPendingStatus() {
   KEL_TRACE(trace, 0, "DirMounterSm::initPendingStatus");
   entryStatusIs(dirMounterEntryStatusFactory());
   const Kel::Ptr<DirMounterEntryStatus> pending = entryStatus();
-  for (const Kel::String& path : keysNow(config()->config())) pending->pendingIs(path, true);
+  for (const DirMounterConfigEntry* entry : config()->config())
+    pending->pendingIs(entry->path(), true);
 }
 
 void DirMounterSm::handleConfig() {
   KEL_TRACE(trace, 0, "DirMounterSm::handleConfig");
-  for (const Kel::String& path : keysNow(config()->config())) handleConfig(path);
+  for (const DirMounterConfigEntry* entry : config()->config()) handleConfig(entry->path());
 }
 
 void DirMounterSm::handleConfig(const Kel::String& path) {

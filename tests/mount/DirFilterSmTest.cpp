@@ -1,6 +1,7 @@
 #include "mount/DirFilterSm.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "entities/AgentStatus.h"
 #include "support/Filler.h"
+#include "support/TraceCapture.h"
 
 namespace Agent {
 namespace {
@@ -113,45 +115,66 @@ TEST(DirFilterSm, KeysHandledLaterNeverHoldReadyBackAndUnconfiguredOnesChangeNot
   EXPECT_EQ(filter->entrySm().size(), 2);
 }
 
-/// Hands the configuration to the filter again whenever an entity comes into the directory, as an
-/// agent that watches it might. It does not call itself.
-class Rehandler : public Kel::Dir::NotifieeConst {
+/// Calls `then` for each entity that comes into a directory, as an agent that watches it might.
+class Arrivals : public Kel::Dir::NotifieeConst {
  public:
-  explicit Rehandler(const Kel::Ptr<Dir>& dir) {
+  explicit Arrivals(const Kel::Ptr<Dir>& dir) {
     isRegisteredNotifieeIs(true);
     notifierIs(dir);
   }
-  ~Rehandler() override { notifierIs(nullptr); }
+  ~Arrivals() override { notifierIs(nullptr); }
 
-  Kel::Ptr<DirFilterSm> filter;
-  int arrivals = 0;
+  std::function<void(const Kel::Name&)> then;
+  int count = 0;
 
  private:
   void onEntry(const Kel::Name& name) override {
     if (!notifier()->entry(name)) return;
-    ++arrivals;
-    if (!filter || std::exchange(busy_, true)) return;
-    filter->handleConfig();
-    busy_ = false;
+    ++count;
+    if (then) then(name);
   }
-
-  bool busy_ = false;
 };
 
 TEST(DirFilterSm, DeletesAndCreatesAKeyOnceWhenItsDirectoryCallsBackIntoIt) {
   const auto dir = dirWith({"late"});
   const auto config = dirFilterConfigFactory();
-  const auto status = dirFilterStatusFactory();
-  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, false);
-  Rehandler rehandler(dir);
-  rehandler.filter = filter;
+  const auto filter =
+      DirFilterSm::DirFilterSmIs(config, dirFilterStatusFactory(), true, true, false);
+  Arrivals arrivals(dir);
+  bool busy = false;
+  arrivals.then = [&](const Kel::Name&) {
+    if (std::exchange(busy, true)) return;
+    filter->handleConfig();
+    busy = false;
+  };
 
   config->configIs("late", dir, "late", "Agent::Status", false);
   EXPECT_NO_THROW(filter->handleConfig("late"));
-  EXPECT_EQ(rehandler.arrivals, 1);
+  EXPECT_EQ(arrivals.count, 1);
   ASSERT_TRUE(filter->entrySm("late"));
   EXPECT_EQ(filter->entrySm("late")->entry()->ptr(), dir->entityRef("late"));
-  rehandler.filter = nullptr;
+}
+
+TEST(DirFilterSm, HandlesOnlyTheKeysThatAreStillConfiguredWhenTheirTurnComes) {
+  const auto dir = dirWith({});
+  const auto config = dirFilterConfigFactory();
+  for (const Kel::Name key : {"a", "b", "c"})
+    config->configIs(key, dir, key, "Agent::Status", false);
+  Arrivals arrivals(dir);
+  arrivals.then = [&](const Kel::Name& first) {
+    for (const Kel::Name key : {"a", "b", "c"}) {
+      if (key != first) config->configDel(key);
+    }
+  };
+
+  const TraceCapture trace("DirFilterSm/0");
+  const auto status = dirFilterStatusFactory();
+  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, false);
+  EXPECT_EQ(trace.count("DirFilterSm::handleConfig key: "), 1);
+  EXPECT_EQ(arrivals.count, 1);
+  EXPECT_EQ(filter->entrySm().size(), 1);
+  // The keys taken out were pending, and stay so.
+  EXPECT_FALSE(status->ready());
 }
 
 }  // namespace
