@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "entities/AgentStatus.h"
+#include "mount/MountSyncSm.h"
 #include "support/Filler.h"
 #include "support/TraceCapture.h"
 
@@ -175,6 +176,51 @@ TEST(DirFilterSm, HandlesOnlyTheKeysThatAreStillConfiguredWhenTheirTurnComes) {
   EXPECT_EQ(filter->entrySm().size(), 1);
   // The keys taken out were pending, and stay so.
   EXPECT_FALSE(status->ready());
+}
+
+TEST(DirFilterSm, TracesEachStepInItsOrderAndSoDoesTheSynchroniser) {
+  const auto dir = dirWith({"k"});
+  const Filler filler(dir);
+  const auto config = dirFilterConfigFactory();
+  config->configIs("k", dir, "k", "Agent::Status", true);
+  const auto idle = dirFilterConfigFactory();
+  idle->configIs("n", dir, "n", "Agent::Status", false);
+  const auto status = dirFilterStatusFactory();
+  const auto mounter = Kel::allocate<Orvel::Mounter>();
+
+  const TraceCapture trace("DirFilterSm/0");
+  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, true);
+  const auto sync =
+      MountSyncSm::MountSyncSmIs(mounter.get(), status, Orvel::mountSuccess(), nullptr);
+  filler.complete("k");
+  DirFilterSm::DirFilterSmIs(idle, dirFilterStatusFactory(), false, false, false);
+  const std::vector<std::string> expected = {
+      "DirFilterSm::handleInitialized",
+      "DirFilterSm::initPendingStatus",
+      "DirFilterSm::handleConfig",
+      "DirFilterSm::handleConfig key: k isStandby: 1",
+      "DirFilterSm::entityDel key: k",
+      "DirFilterSm::entityIs key: k",
+      "DirFilterEntrySm::handleInitialized",
+      "DirFilterEntrySm::handleStatus status: statusPending",
+      "DirFilterSm::handlePending pending: 1",
+      "void Agent::MountSyncSm::handleInitialized()",
+      "void Agent::MountSyncSm::handleDirFilterStatus()",
+      "DirFilterEntrySm::handleStatus status: statusComplete",
+      "DirFilterSm::handlePending pending: 0",
+      "void Agent::MountSyncSm::handleDirFilterStatus()",
+      // The idle filter, which has no entity to wait for.
+      "DirFilterSm::handleInitialized",
+      "DirFilterSm::initPendingStatus",
+      "DirFilterSm::handleConfig",
+      "DirFilterSm::handleConfig key: n isStandby: 0",
+      "DirFilterEntrySm::handleInitialized",
+      "DirFilterEntrySm::handleStatus no entry ",
+      "DirFilterSm::handlePending pending: 0",
+      "DirFilterSm::handlePending pending: 0",
+  };
+  EXPECT_EQ(trace.messages("DirFilterSm", 0), expected);
+  EXPECT_TRUE(sync->notified());
 }
 
 }  // namespace
