@@ -105,9 +105,12 @@ TEST(MountSyncSm, IsNotCompletedTwiceByACallBackAndTriesAgainAfterAThrow) {
   const auto sync =
       MountSyncSm::MountSyncSmIs(target.get(), filterStatus, Orvel::mountStatusFailure, em);
   int throws = 1;
+  bool inside = false;
   target->action = [&] {
-    sync->statusIs(other);  // Which runs the handler, as the filter was ready.
+    if (std::exchange(inside, true)) return;  // It calls back from its outermost completion only.
+    sync->statusIs(other);                    // Which runs the handler, as the filter was ready.
     sync->handleDirFilterStatus();
+    inside = false;
     if (throws-- > 0) throw std::runtime_error("not yet");
   };
 
