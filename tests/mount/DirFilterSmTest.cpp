@@ -114,6 +114,11 @@ TEST(DirFilterSm, KeysHandledLaterNeverHoldReadyBackAndUnconfiguredOnesChangeNot
   EXPECT_TRUE(dir->entityRef("other"));
   EXPECT_EQ(dir->entry().size(), 3);
   EXPECT_EQ(filter->entrySm().size(), 2);
+
+  // Without a pending set there is nothing to count.
+  filter->entryStatusDel();
+  filter->handlePending();
+  EXPECT_TRUE(status->ready());
 }
 
 /// Calls `then` for each entity that comes into a directory, as an agent that watches it might.

@@ -138,6 +138,11 @@ TEST(DirMounterSm, PathsHandledLaterAreMountedButNeverHoldReadyBack) {
       "DirMounterEntry::handleComplete",
   };
   EXPECT_THAT(trace.messages("DirMounterSm", 0), testing::ElementsAreArray(expected));
+
+  // Without a pending set there is nothing to count.
+  mounter->entryStatusDel();
+  mounter->handlePending();
+  EXPECT_TRUE(status->ready());
 }
 
 }  // namespace
