@@ -3,20 +3,10 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
-#include "runtime/HashMap.h"
+#include "runtime/String.h"
 
 namespace Agent {
-
-/// The keys of a configuration as they are now, so that a handler may change the configuration
-/// while they are handled one by one.
-template <class Entry>
-std::vector<Kel::String> keysNow(const Kel::HashMap<Entry, Kel::String>& config) {
-  std::vector<Kel::String> keys;
-  for (const Entry* entry : config) keys.push_back(Kel::HashMapTraits<Entry>::key(*entry));
-  return keys;
-}
 
 /// Raises the not-found error, naming the helper, the key and the type, unless a type is named
 /// `typeName`. For before anything is touched: a mount of an unknown type would fail out of sight

@@ -1,5 +1,7 @@
 #include "mount/DirFilterSm.h"
 
+#include <algorithm>
+
 #include "base/Assert.h"
 #include "mount/Configured.h"
 #include "platform/Kel/Define.h"
@@ -16,6 +18,20 @@ namespace Agent {
 namespace {
 
 constinit Kel::TraceHandle trace("DirFilterSm");
+
+/// Holds a key among those in hand for as long as it lives.
+class KeyInHand {
+ public:
+  KeyInHand(std::vector<Kel::String>& keys, const Kel::String& key) : keys_(keys) {
+    keys_.push_back(key);
+  }
+  ~KeyInHand() { keys_.pop_back(); }
+  KeyInHand(const KeyInHand&) = delete;
+  KeyInHand& operator=(const KeyInHand&) = delete;
+
+ private:
+  std::vector<Kel::String>& keys_;
+};
 
 }  // namespace
 
@@ -78,21 +94,26 @@ void DirFilterSm::initPendingStatus() {
   KEL_TRACE(trace, 0, "DirFilterSm::initPendingStatus");
   const auto pending = dirFilterEntryStatusFactory();
   entryStatusIs(pending);
-  for (const Kel::String& key : keysNow(config()->config())) pending->pendingIs(key, true);
+  for (const DirFilterConfigEntry* entry : config()->config())
+    pending->pendingIs(entry->key(), true);
 }
 
 void DirFilterSm::handleConfig() {
   KEL_TRACE(trace, 0, "DirFilterSm::handleConfig");
-  for (const Kel::String& key : keysNow(config()->config())) handleConfig(key);
+  // A key that a handler takes out of the configuration before its turn is not handled, and one
+  // that it adds may be.
+  for (const DirFilterConfigEntry* entry : config()->config()) handleConfig(entry->key());
 }
 
 void DirFilterSm::handleConfig(const Kel::String& key) {
   KEL_TRACE(trace, 0, "DirFilterSm::handleConfig key: ", key, " isStandby: ", isStandby());
-  if (entrySm(key)) return;
+  if (entrySm(key) || std::ranges::find(keysInHand_, key) != keysInHand_.end()) return;
   const Kel::Ptr<const DirFilterConfigEntry> configured = config()->config(key);
   if (!configured) return;
   if (doCreate()) requireKnownType("DirFilterSm", "key", key, configured->entityType());
 
+  const Kel::Ptr<const DirFilterSm> alive = this;
+  const KeyInHand inHand(keysInHand_, key);
   if (doDelete() && (!isStandby() || configured->deleteOnStandby())) entityDel(key);
   const Kel::Ptr<const Kel::Dir::Entry> created = doCreate() ? entityIs(key) : nullptr;
   entrySmIs(key, created, entryStatus());

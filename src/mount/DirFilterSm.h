@@ -13,6 +13,8 @@
 
 #pragma once
 
+#include <vector>
+
 #include "platform/Kel/Dir.h"
 #include "platform/Kel/Kit.h"
 
@@ -122,6 +124,12 @@ class DirFilterSm : public Kel::Reactor {
   Kel::Ptr<const Kel::Dir::Entry> entityIs(const Kel::String& key);
   /// Sets `ready` when nothing is pending.
   void handlePending();
+
+ private:
+  /// The keys whose entities handleConfig(key) is deleting and creating now, innermost last. A
+  /// call that comes back for one of them, through the directory or through `ready`, leaves it
+  /// alone as it would a key that has its watcher.
+  std::vector<Kel::String> keysInHand_;
 };
 
 inline constexpr Kel::Factory<DirFilterSm> dirFilterSmFactory;

@@ -34,6 +34,8 @@ DirMounterEntrySm::DirMounterEntrySm(Kel::String path, Kel::String entityType,
                  std::move(clock)),
       entryStatus_(std::move(entryStatus)),
       status_(std::move(status)) {
+  DRAVO_ASSERT(this->entityManager(),
+               "a directory mounter's entry needs the entity manager to mount through");
   DRAVO_ASSERT(entryStatus_, "a directory mounter's entry needs the pending set to report to");
   DRAVO_ASSERT(status_, "a directory mounter's entry needs the status to record entities in");
 }
@@ -55,7 +57,6 @@ DirMounterSm::DirMounterSm(Kel::Ptr<const DirMounterConfig> config,
       clock_(std::move(clock)) {
   DRAVO_ASSERT(config_, "a directory mounter needs its configuration");
   DRAVO_ASSERT(status_, "a directory mounter needs the status to record entities in");
-  DRAVO_ASSERT(entityManager_, "a directory mounter needs the entity manager to mount through");
   handleInitialized();
 }
 
@@ -71,12 +72,13 @@ void DirMounterSm::initPendingStatus() {
   KEL_TRACE(trace, 0, "DirMounterSm::initPendingStatus");
   entryStatusIs(dirMounterEntryStatusFactory());
   const Kel::Ptr<DirMounterEntryStatus> pending = entryStatus();
-  for (const Kel::String& path : keysNow(config()->config())) pending->pendingIs(path, true);
+  for (const DirMounterConfigEntry* entry : config()->config())
+    pending->pendingIs(entry->path(), true);
 }
 
 void DirMounterSm::handleConfig() {
   KEL_TRACE(trace, 0, "DirMounterSm::handleConfig");
-  for (const Kel::String& path : keysNow(config()->config())) handleConfig(path);
+  for (const DirMounterConfigEntry* entry : config()->config()) handleConfig(entry->path());
 }
 
 void DirMounterSm::handleConfig(const Kel::String& path) {

@@ -42,7 +42,11 @@ TEST(MountHelpers, NameTheReferenceTheyAreNotGiven) {
       {"configuration", [&] { DirMounterSm::DirMounterSmIs(nullptr, mounterStatus, em, clock); }},
       {"status", [&] { DirMounterSm::DirMounterSmIs(mounterConfig, nullptr, em, clock); }},
       {"entity manager",
-       [&] { DirMounterSm::DirMounterSmIs(mounterConfig, mounterStatus, nullptr, clock); }},
+       [&] {
+         const auto config = dirMounterConfigFactory();
+         config->configIs("some/path", "Agent::Status");
+         DirMounterSm::DirMounterSmIs(config, mounterStatus, nullptr, clock);
+       }},
       {"directory of key k",
        [&] {
          const auto config = dirFilterConfigFactory();
@@ -53,6 +57,9 @@ TEST(MountHelpers, NameTheReferenceTheyAreNotGiven) {
   for (const auto& [missing, create] : cases) {
     EXPECT_THAT(create, ThrowsMessage<Dravo::AssertException>(HasSubstr(missing)));
   }
+  // With nothing to mount, a mounter needs no entity manager.
+  DirMounterSm::DirMounterSmIs(mounterConfig, mounterStatus, nullptr, clock);
+  EXPECT_TRUE(mounterStatus->ready());
 }
 
 TEST(MountHelpers, RefuseAnUnknownTypeBeforeTheyTouchAnything) {

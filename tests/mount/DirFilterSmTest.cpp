@@ -1,13 +1,17 @@
 #include "mount/DirFilterSm.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
 #include "entities/AgentStatus.h"
+#include "mount/MountSyncSm.h"
 #include "support/Filler.h"
+#include "support/TraceCapture.h"
 
 namespace Agent {
 namespace {
@@ -110,6 +114,118 @@ TEST(DirFilterSm, KeysHandledLaterNeverHoldReadyBackAndUnconfiguredOnesChangeNot
   EXPECT_TRUE(dir->entityRef("other"));
   EXPECT_EQ(dir->entry().size(), 3);
   EXPECT_EQ(filter->entrySm().size(), 2);
+
+  // Without a pending set there is nothing to count.
+  filter->entryStatusDel();
+  filter->handlePending();
+  EXPECT_TRUE(status->ready());
+}
+
+/// Calls `then` for each entity that comes into a directory, as an agent that watches it might.
+class Arrivals : public Kel::Dir::NotifieeConst {
+ public:
+  explicit Arrivals(const Kel::Ptr<Dir>& dir) {
+    isRegisteredNotifieeIs(true);
+    notifierIs(dir);
+  }
+  ~Arrivals() override { notifierIs(nullptr); }
+
+  std::function<void(const Kel::Name&)> then;
+  int count = 0;
+
+ private:
+  void onEntry(const Kel::Name& name) override {
+    if (!notifier()->entry(name)) return;
+    ++count;
+    if (then) then(name);
+  }
+};
+
+TEST(DirFilterSm, DeletesAndCreatesAKeyOnceWhenItsDirectoryCallsBackIntoIt) {
+  const auto dir = dirWith({"late"});
+  const auto config = dirFilterConfigFactory();
+  const auto filter =
+      DirFilterSm::DirFilterSmIs(config, dirFilterStatusFactory(), true, true, false);
+  Arrivals arrivals(dir);
+  bool busy = false;
+  arrivals.then = [&](const Kel::Name&) {
+    if (std::exchange(busy, true)) return;
+    filter->handleConfig();
+    busy = false;
+  };
+
+  config->configIs("late", dir, "late", "Agent::Status", false);
+  EXPECT_NO_THROW(filter->handleConfig("late"));
+  EXPECT_EQ(arrivals.count, 1);
+  ASSERT_TRUE(filter->entrySm("late"));
+  EXPECT_EQ(filter->entrySm("late")->entry()->ptr(), dir->entityRef("late"));
+}
+
+TEST(DirFilterSm, HandlesOnlyTheKeysThatAreStillConfiguredWhenTheirTurnComes) {
+  const auto dir = dirWith({});
+  const auto config = dirFilterConfigFactory();
+  for (const Kel::Name key : {"a", "b", "c"})
+    config->configIs(key, dir, key, "Agent::Status", false);
+  Arrivals arrivals(dir);
+  arrivals.then = [&](const Kel::Name& first) {
+    for (const Kel::Name key : {"a", "b", "c"}) {
+      if (key != first) config->configDel(key);
+    }
+  };
+
+  const TraceCapture trace("DirFilterSm/0");
+  const auto status = dirFilterStatusFactory();
+  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, false);
+  EXPECT_EQ(trace.count("DirFilterSm::handleConfig key: "), 1);
+  EXPECT_EQ(arrivals.count, 1);
+  EXPECT_EQ(filter->entrySm().size(), 1);
+  // The keys taken out were pending, and stay so.
+  EXPECT_FALSE(status->ready());
+}
+
+TEST(DirFilterSm, TracesEachStepInItsOrderAndSoDoesTheSynchroniser) {
+  const auto dir = dirWith({"k"});
+  const Filler filler(dir);
+  const auto config = dirFilterConfigFactory();
+  config->configIs("k", dir, "k", "Agent::Status", true);
+  const auto idle = dirFilterConfigFactory();
+  idle->configIs("n", dir, "n", "Agent::Status", false);
+  const auto status = dirFilterStatusFactory();
+  const auto mounter = Kel::allocate<Orvel::Mounter>();
+
+  const TraceCapture trace("DirFilterSm/0");
+  const auto filter = DirFilterSm::DirFilterSmIs(config, status, true, true, true);
+  const auto sync =
+      MountSyncSm::MountSyncSmIs(mounter.get(), status, Orvel::mountSuccess(), nullptr);
+  filler.complete("k");
+  DirFilterSm::DirFilterSmIs(idle, dirFilterStatusFactory(), false, false, false);
+  const std::vector<std::string> expected = {
+      "DirFilterSm::handleInitialized",
+      "DirFilterSm::initPendingStatus",
+      "DirFilterSm::handleConfig",
+      "DirFilterSm::handleConfig key: k isStandby: 1",
+      "DirFilterSm::entityDel key: k",
+      "DirFilterSm::entityIs key: k",
+      "DirFilterEntrySm::handleInitialized",
+      "DirFilterEntrySm::handleStatus status: statusPending",
+      "DirFilterSm::handlePending pending: 1",
+      "void Agent::MountSyncSm::handleInitialized()",
+      "void Agent::MountSyncSm::handleDirFilterStatus()",
+      "DirFilterEntrySm::handleStatus status: statusComplete",
+      "DirFilterSm::handlePending pending: 0",
+      "void Agent::MountSyncSm::handleDirFilterStatus()",
+      // The idle filter, which has no entity to wait for.
+      "DirFilterSm::handleInitialized",
+      "DirFilterSm::initPendingStatus",
+      "DirFilterSm::handleConfig",
+      "DirFilterSm::handleConfig key: n isStandby: 0",
+      "DirFilterEntrySm::handleInitialized",
+      "DirFilterEntrySm::handleStatus no entry ",
+      "DirFilterSm::handlePending pending: 0",
+      "DirFilterSm::handlePending pending: 0",
+  };
+  EXPECT_EQ(trace.messages("DirFilterSm", 0), expected);
+  EXPECT_TRUE(sync->notified());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Kel/ActivityManager.h"
 #include "support/Loop.h"
 #include "support/Orvel.h"
+#include "support/TraceCapture.h"
 
 namespace Agent {
 namespace {
@@ -27,6 +28,21 @@ void create(OrvelClient& writer, const std::string& path, const std::string& typ
   ASSERT_TRUE(writer.tryMount({{path, type, "wc"}})) << path;
 }
 
+/// What a reader that `ready` wakes finds.
+class ReadyReader : public DirMounterStatus::NotifieeConst {
+ public:
+  explicit ReadyReader(const Kel::Ptr<DirMounterStatus>& status) {
+    isRegisteredNotifieeIs(true);
+    notifierIs(status);
+  }
+  ~ReadyReader() override { notifierIs(nullptr); }
+
+  std::size_t entities = 0;
+
+ private:
+  void onReady() override { entities = notifier()->entityPtr().size(); }
+};
+
 TEST(DirMounterSm, IsReadyAtTheLastOfItsPathsWhateverTheOrder) {
   // The order in which the paths come into the database; those before the bar are there before
   // the mounter starts.
@@ -45,6 +61,7 @@ TEST(DirMounterSm, IsReadyAtTheLastOfItsPathsWhateverTheOrder) {
     for (const auto& [name, type] : kPaths) config->configIs(base + name, type);
     for (const char name : order.substr(0, bar)) create(writer, pathOf(name), typeOf(name));
     const auto status = dirMounterStatusFactory();
+    const ReadyReader woken(status);
     const auto mounter = mounterFor(config, status, reader);
     EXPECT_FALSE(status->ready());
 
@@ -54,6 +71,7 @@ TEST(DirMounterSm, IsReadyAtTheLastOfItsPathsWhateverTheOrder) {
       ASSERT_TRUE(runUntil([&] { return status->entityPtrHas(pathOf(name)); }));
     }
     ASSERT_TRUE(runUntil([&] { return status->ready(); }));
+    EXPECT_EQ(woken.entities, kPaths.size());
     for (const auto& [name, type] : kPaths) {
       const Kel::Ptr<Kel::Entity> entity = status->entityPtr(base + name);
       EXPECT_EQ(entity, reader.manager()->getEntity(base + name));
@@ -66,6 +84,7 @@ TEST(DirMounterSm, IsReadyAtTheLastOfItsPathsWhateverTheOrder) {
 TEST(DirMounterSm, PathsHandledLaterAreMountedButNeverHoldReadyBack) {
   OrvelProcess orvel;
   OrvelClient reader, writer;
+  const TraceCapture trace("DirMounterSm/0");
   const auto config = dirMounterConfigFactory();
   const auto emptyStatus = dirMounterStatusFactory();
   mounterFor(config, emptyStatus, reader);
@@ -90,6 +109,39 @@ TEST(DirMounterSm, PathsHandledLaterAreMountedButNeverHoldReadyBack) {
   mounter->handleConfig("latest");
   create(writer, "latest", "Agent::Status");
   ASSERT_TRUE(runUntil([&] { return status->entityPtrHas("latest"); }));
+  EXPECT_TRUE(status->ready());
+
+  // A completion of a path that was never pending leaves the pending set, and so the count, alone.
+  const auto inserted = testing::StartsWith("DirMounterSm::insertDirMounterEntry configEntry: 0x");
+  const std::vector<testing::Matcher<std::string>> expected = {
+      "DirMounterSm::handleInitialized",
+      "DirMounterSm::initPendingStatus",
+      "DirMounterSm::handleConfig",
+      "DirMounterSm::handlePending pending: 0",
+      // The mounter of "early".
+      "DirMounterSm::handleInitialized",
+      "DirMounterSm::initPendingStatus",
+      "DirMounterSm::handleConfig",
+      "DirMounterSm::handleConfig path: early",
+      inserted,
+      "DirMounterSm::handlePending pending: 1",
+      "DirMounterSm::handleConfig path: late",
+      inserted,
+      "DirMounterSm::handleConfig path: late",
+      inserted,
+      "DirMounterSm::handleConfig path: unconfigured",
+      "DirMounterEntry::handleComplete",
+      "DirMounterEntry::handleComplete",
+      "DirMounterSm::handlePending pending: 0",
+      "DirMounterSm::handleConfig path: latest",
+      inserted,
+      "DirMounterEntry::handleComplete",
+  };
+  EXPECT_THAT(trace.messages("DirMounterSm", 0), testing::ElementsAreArray(expected));
+
+  // Without a pending set there is nothing to count.
+  mounter->entryStatusDel();
+  mounter->handlePending();
   EXPECT_TRUE(status->ready());
 }
 

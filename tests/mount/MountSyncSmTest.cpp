@@ -43,10 +43,12 @@ struct Relay : Orvel::Mounter {
 
 TEST(MountSyncSm, CompletesTheMounterOnceWhenBothItsMountsAndTheFilterAreDone) {
   // The filter is made before the rest and then completes its entry, or is made last and is ready
-  // inside its own constructor.
-  enum Step { kMounts, kFilterCompletes, kFilterMade };
-  const std::array<Step, 2> orders[] = {
-      {kMounts, kFilterCompletes}, {kFilterCompletes, kMounts}, {kMounts, kFilterMade}};
+  // inside its own constructor; or the synchroniser is pointed at another status that is ready.
+  enum Step { kMounts, kFilterCompletes, kFilterMade, kOtherReady };
+  const std::array<Step, 2> orders[] = {{kMounts, kFilterCompletes},
+                                        {kFilterCompletes, kMounts},
+                                        {kMounts, kFilterMade},
+                                        {kMounts, kOtherReady}};
   OrvelProcess orvel;
   OrvelClient client;
   int round = 0;
@@ -71,6 +73,10 @@ TEST(MountSyncSm, CompletesTheMounterOnceWhenBothItsMountsAndTheFilterAreDone) {
         ASSERT_TRUE(runUntil([&] { return relay->sync != nullptr; }));
       } else if (step == kFilterCompletes) {
         filler.complete("only");
+      } else if (step == kOtherReady) {
+        const auto other = dirFilterStatusFactory();
+        other->readyIs(true);
+        relay->sync->statusIs(other);
       } else {
         filter = DirFilterSm::DirFilterSmIs(config, relay->filterStatus, false, false, false);
       }
@@ -99,9 +105,12 @@ TEST(MountSyncSm, IsNotCompletedTwiceByACallBackAndTriesAgainAfterAThrow) {
   const auto sync =
       MountSyncSm::MountSyncSmIs(target.get(), filterStatus, Orvel::mountStatusFailure, em);
   int throws = 1;
+  bool inside = false;
   target->action = [&] {
-    sync->statusIs(other);  // Which runs the handler, as the filter was ready.
+    if (std::exchange(inside, true)) return;  // It calls back from its outermost completion only.
+    sync->statusIs(other);                    // Which runs the handler, as the filter was ready.
     sync->handleDirFilterStatus();
+    inside = false;
     if (throws-- > 0) throw std::runtime_error("not yet");
   };
 

@@ -1,5 +1,7 @@
 #include "support/TraceCapture.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "base/DebugHandler.h"
@@ -23,6 +25,20 @@ int TraceCapture::count(std::string_view part) const {
   int found = 0;
   for (std::size_t at = all.find(part); at != all.npos; at = all.find(part, at + 1)) ++found;
   return found;
+}
+
+std::vector<std::string> TraceCapture::messages(std::string_view handle, int level) const {
+  const std::string head = " " + std::string(handle) + " " + std::to_string(level) + " ";
+  constexpr std::string_view kTail = "  [";
+  std::vector<std::string> texts;
+  std::istringstream lines(text());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(head);
+    if (at == line.npos) continue;
+    const std::size_t start = at + head.size();
+    texts.push_back(line.substr(start, line.rfind(kTail) - start));
+  }
+  return texts;
 }
 
 void TraceCapture::clear() { EXPECT_TRUE(Dravo::writeFile(file_, "")); }

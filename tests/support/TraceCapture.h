@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -17,6 +18,8 @@ class TraceCapture {
   std::string text() const;
   /// How often `part` occurs in text().
   int count(std::string_view part) const;
+  /// The texts of the lines of one handle at one level, in order, without what frames them.
+  std::vector<std::string> messages(std::string_view handle, int level) const;
   void clear();
 
  private:
