@@ -20,7 +20,8 @@ void makeFolder(const std::string& path) {
 void checkPrivate(const std::string& path) {
   struct stat status;
   if (::lstat(path.c_str(), &status) != 0) SystemException::throwException("cannot examine ", path);
-  const char* const fault = !S_ISDIR(status.st_mode)               ? "is not a directory"
+  const char* const fault = S_ISLNK(status.st_mode)                ? "is a symbolic link"
+                            : !S_ISDIR(status.st_mode)             ? "is not a directory"
                             : status.st_uid != ::geteuid()         ? "belongs to another user"
                             : status.st_mode & (S_IWGRP | S_IWOTH) ? "can be written by other users"
                                                                    : nullptr;

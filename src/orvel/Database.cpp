@@ -1,5 +1,7 @@
 #include "orvel/Database.h"
 
+#include <algorithm>
+
 #include "entities/AgentConfig.h"
 #include "entities/AgentStatus.h"
 #include "platform/Cell/Cell.h"
@@ -9,6 +11,7 @@
 namespace Orvel {
 namespace {
 
+// The cells of a redundant pair. The database also serves the cell that it runs on.
 constexpr U32 kCells[] = {1, 2};
 
 template <class T>
@@ -60,6 +63,9 @@ Database::Database(const Kel::String& sysname, const Kel::String& sockName, U16 
   manager_->localRootPathIs(sysname);
   provide<Kel::LogConfig>(*manager_, "logging/config");
   for (const U32 cell : kCells) provideCell(*manager_, cell);
+  if (std::ranges::find(kCells, Cell::cellId()) == std::end(kCells)) {
+    provideCell(*manager_, Cell::cellId());
+  }
 }
 
 void Database::handleWritten(const Session& peer, Kel::Entity& entity) {

@@ -31,7 +31,8 @@ TEST_F(RunDir, IsCreatedPrivate) {
 
 TEST_F(RunDir, IsRefusedWhereOthersCouldMeddle) {
   ASSERT_EQ(::symlink(temp.path().c_str(), path.c_str()), 0);
-  EXPECT_THROW(runDir(), NoPermissionException);
+  EXPECT_THAT([] { runDir(); },
+              testing::ThrowsMessage<NoPermissionException>(testing::HasSubstr("symbolic link")));
   ::unlink(path.c_str());
 
   runDir();

@@ -17,6 +17,7 @@
 #include "platform/Redundancy/RedundancyStatus.h"
 #include "support/Loop.h"
 #include "support/Orvel.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -187,10 +188,11 @@ TEST(Database, AnswersNoRoundInATreeThatIsThePeersOwn) {
 }
 
 TEST(Database, ProvidesWhatAgentsMountWithoutCreating) {
+  ScopedEnv ownCell("VANTREL_CELL_ID", "7");
   OrvelProcess orvel({"--sysname", "lab"});
   OrvelClient client("lab");
   client.mount<Kel::LogConfig>("logging/config");
-  for (const U32 cell : {1, 2}) {
+  for (const U32 cell : {1, 2, 7}) {
     client.mount<Agent::PingRequest>(Cell::path("agent/pingRequest", cell));
     client.mount<Agent::SyncStatusRoot>(Cell::path("agent/sync/status", cell));
     const auto status =
