@@ -56,6 +56,9 @@ void run(std::string_view input) {
   int ends[2];
   check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0,
         "cannot make a socket pair");
+  // Small buffers, so that the server also meets a peer that reads slowly.
+  const int smallest = 1;
+  for (const int end : ends) ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
   const Dravo::FileDescriptor peer(ends[1]);
   server.serve(Dravo::FileDescriptor(ends[0]));
 
@@ -132,6 +135,14 @@ std::vector<std::string> seeds() {
     add(out, {kDir, 258, kMember}, "o", EntityId{3}, "Kel::Dir");
     add(out, {kSelf, kOrphanRelease}, EntityId{3});
     add(out, {kDir, -258}, "o");
+  });
+  with([](Out& out) {
+    U32 request = 10;
+    for (const U8 options :
+         {U8{MountRequest::kWrite | MountRequest::kCreate}, U8{0}, U8{MountRequest::kWait}}) {
+      add(out, {kSelf, kMountRequest}, request++, "new/status", "Agent::Status", options);
+    }
+    add(out, {EntityId{10}, 259}, U32{1});
   });
   with([](Out& out) {
     add(out, {kDir, kWrapperId}, U16{8}, U16{0}, S32{258}, U32{0}, "w", EntityId{3}, "Kel::Dir");

@@ -1,8 +1,8 @@
 // A table's files, as a starting writer, a reader and a shadow meet them.
 //
-// An input names one of the statistics tables and lists its files. Before each of the three meets
-// the files, the table's folder is emptied and they are written anew, so no file that is mapped is
-// ever cut short. Damage must be refused or reported; a reader and a shadow never raise it.
+// An input names one of the statistics tables and one of the three, and lists the table's files.
+// The table's folder is emptied and they are written anew, so no file that is mapped is ever cut
+// short. Damage must be refused or reported; a reader and a shadow never raise it.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,9 +29,9 @@ constexpr U32 kMaxFileSize = 16 << 20;
 constexpr U32 kMaxIteration = 1 << 20;
 constexpr int kShadowTurns = 200;
 
-// The form of an input: a byte that chooses the table, then for each file its name's length (one
-// byte), its name, its size and how many of its first bytes follow (four bytes each, the least
-// significant first), and those bytes. The rest of a file is zeros.
+// The form of an input: a byte that chooses the table and who meets it, then for each file its
+// name's length (one byte), its name, its size and how many of its first bytes follow (four bytes
+// each, the least significant first), and those bytes. The rest of a file is zeros.
 
 U32 takeU32(std::string_view& input) {
   U32 value = 0;
@@ -97,35 +97,35 @@ void readAll(const Map<K, V>& map) {
 }
 
 template <class K, class V>
-void meet(std::string_view files) {
-  {
-    layFiles(files);
-    Map<K, V> reader(kTable);
-    reader.init(Pelko::MapDescriptor(Pelko::PelkoType::reader));
-    readAll(reader);
+void meetAsReader(std::string_view files) {
+  layFiles(files);
+  Map<K, V> reader(kTable);
+  reader.init(Pelko::MapDescriptor(Pelko::PelkoType::reader));
+  readAll(reader);
+}
+
+template <class K, class V>
+void meetAsShadow(std::string_view files) {
+  layFiles(files);
+  Map<K, V> shadow(kTable);
+  shadow.init(Pelko::MapDescriptor(Pelko::PelkoType::keyshadow));
+  for (int turn = 0; turn < kShadowTurns && Kel::eventLoop().runOnce(0); ++turn) {
   }
-  {
-    layFiles(files);
-    Map<K, V> shadow(kTable);
-    shadow.init(Pelko::MapDescriptor(Pelko::PelkoType::keyshadow));
-    for (int turn = 0; turn < kShadowTurns && Kel::eventLoop().runOnce(0); ++turn) {
-    }
-    readAll(shadow);
-  }
-  {
-    layFiles(files);
-    Map<K, V> writer(kTable);
-    try {
-      writer.init(Pelko::MapDescriptor(Pelko::PelkoType::writer, 64));
-      readAll(writer);
-      writer.safeWrite(V(K(1)));
-      writer.safeRemove(K(1));
-      readAll(writer);
-    } catch (const Dravo::Exception&) {
-      // A refusal of damaged files.
-    }
-  }
-  while (Kel::eventLoop().runOnce(0)) {
+  readAll(shadow);
+}
+
+template <class K, class V>
+void meetAsWriter(std::string_view files) {
+  layFiles(files);
+  Map<K, V> writer(kTable);
+  try {
+    writer.init(Pelko::MapDescriptor(Pelko::PelkoType::writer, 64));
+    readAll(writer);
+    writer.safeWrite(V(K(1)));
+    writer.safeRemove(K(1));
+    readAll(writer);
+  } catch (const Dravo::Exception&) {
+    // A refusal of damaged files.
   }
 }
 
@@ -136,17 +136,27 @@ using HashMapEntry = Agent::HashMapStats::BucketStats;
 using MountKey = Agent::MountStats::NameOrdinal;
 using MountEntry = Agent::MountStats::EntityReads;
 
-constexpr void (*kMeets[])(std::string_view) = {
-    meet<FwkKey, FwkEntry>, meet<HashMapKey, HashMapEntry>, meet<MountKey, MountEntry>};
+/// By table and then by who meets the files.
+template <class K, class V>
+constexpr void (*kMeetings[])(std::string_view) = {meetAsReader<K, V>, meetAsShadow<K, V>,
+                                                   meetAsWriter<K, V>};
+using Meeting = void (*)(std::string_view);
+constexpr const Meeting* kTables[] = {kMeetings<FwkKey, FwkEntry>,
+                                      kMeetings<HashMapKey, HashMapEntry>,
+                                      kMeetings<MountKey, MountEntry>};
+constexpr U8 kCases = std::size(kTables) * std::size(kMeetings<FwkKey, FwkEntry>);
 
 void run(std::string_view input) {
   if (input.empty()) return;
-  kMeets[U8(input[0]) % std::size(kMeets)](input.substr(1));
+  const U8 chosen = U8(input[0]) % kCases;
+  kTables[chosen % std::size(kTables)][chosen / std::size(kTables)](input.substr(1));
+  while (Kel::eventLoop().runOnce(0)) {
+  }
 }
 
-/// The files that a writer leaves after writing `values`, as an input for table `kind`.
+/// The files that a writer leaves after writing `values`, in the form of an input.
 template <class K, class V>
-std::string filesOf(U8 kind, const std::vector<V>& values) {
+std::string filesOf(const std::vector<V>& values) {
   {
     std::error_code ignored;
     std::filesystem::remove_all(folder(), ignored);
@@ -154,7 +164,7 @@ std::string filesOf(U8 kind, const std::vector<V>& values) {
     writer.init(Pelko::MapDescriptor(Pelko::PelkoType::writer, 64));
     for (const V& value : values) writer.safeWrite(value);
   }
-  std::string input(1, static_cast<char>(kind));
+  std::string input;
   for (const auto& file : std::filesystem::directory_iterator(folder())) {
     if (!file.is_regular_file()) continue;
     const std::string name = file.path().filename();
@@ -187,8 +197,14 @@ std::vector<std::string> seeds() {
     reads.emplace_back(MountKey(key), true, key % 2, key * 10, 7);
     reads.back().entityFullNameIs("lab/status");
   }
-  return {filesOf<FwkKey, FwkEntry>(0, {fwk}), filesOf<HashMapKey, HashMapEntry>(1, buckets),
-          filesOf<MountKey, MountEntry>(2, reads)};
+  const std::string files[] = {filesOf<FwkKey, FwkEntry>({fwk}),
+                               filesOf<HashMapKey, HashMapEntry>(buckets),
+                               filesOf<MountKey, MountEntry>(reads)};
+  std::vector<std::string> inputs;
+  for (U8 chosen = 0; chosen < kCases; ++chosen) {
+    inputs.push_back(static_cast<char>(chosen) + files[chosen % std::size(files)]);
+  }
+  return inputs;
 }
 
 }  // namespace
