@@ -80,11 +80,6 @@ void run(std::string_view input) {
   }
 }
 
-template <class... Items>
-void add(Out& out, const RecordContext& context, const Items&... items) {
-  out.record(context, items...);
-}
-
 constexpr EntityId kSelf = EntityId::kConnection;
 
 /// The ids that the server gives the mounts below, in their order.
@@ -92,13 +87,13 @@ constexpr EntityId kConfig{2}, kStatus{4}, kTrack{6}, kDir{8};
 
 std::string opening() {
   Out out;
-  add(out, {kSelf, kHello}, kMagic, kVersion, "lab", "seed");
+  out.record({kSelf, kHello}, kMagic, kVersion, "lab", "seed");
   U32 request = 1;
   for (const auto& [path, type] : {std::pair{"config", "Agent::GlobalConfigDir"},
                                    {"status", "Agent::Status"},
                                    {"track", "Agent::AllocTrack"},
                                    {"dir", "Kel::Dir"}}) {
-    add(out, {kSelf, kMountRequest}, request++, path, type, MountRequest::kWrite);
+    out.record({kSelf, kMountRequest}, request++, path, type, MountRequest::kWrite);
   }
   return std::string(out.pending());
 }
@@ -112,41 +107,41 @@ std::vector<std::string> seeds() {
   };
   with([](Out&) {});
   with([](Out& out) {
-    add(out, {kStatus, 259}, U32{42});
-    add(out, {kStatus, 262}, U8{1});
-    add(out, {kStatus, 258}, std::bit_cast<U64>(1.5));
-    add(out, {kStatus, 265}, "agent.sock");
-    add(out, {kStatus, 265, kPlain, kMoreFollows}, "agent");
-    add(out, {kStatus, 265}, ".sock");
+    out.record({kStatus, 259}, U32{42});
+    out.record({kStatus, 262}, U8{1});
+    out.record({kStatus, 258}, std::bit_cast<U64>(1.5));
+    out.record({kStatus, 265}, "agent.sock");
+    out.record({kStatus, 265, kPlain, kMoreFollows}, "agent");
+    out.record({kStatus, 265}, ".sock");
   });
   with([](Out& out) {
-    add(out, {kConfig, 258, kMarker}, AttrTransactionType::kBegin);
-    add(out, {kConfig, 258, kMember}, "a", EntityId{3});
-    add(out, {EntityId{3}, 258}, "all/5");
-    add(out, {EntityId{3}, 261}, U32{2});
-    add(out, {kConfig, -258}, "k");
-    add(out, {kConfig, 258, kMarker}, AttrTransactionType::kEnd);
+    out.record({kConfig, 258, kMarker}, AttrTransactionType::kBegin);
+    out.record({kConfig, 258, kMember}, "a", EntityId{3});
+    out.record({EntityId{3}, 258}, "all/5");
+    out.record({EntityId{3}, 261}, U32{2});
+    out.record({kConfig, -258}, "k");
+    out.record({kConfig, 258, kMarker}, AttrTransactionType::kEnd);
   });
   with([](Out& out) {
-    add(out, {kSelf, kOrphan}, PayloadSection::kType, "Kel::Dir", PayloadSection::kName, "o",
-        PayloadSection::kId, EntityId{3});
-    add(out, {EntityId{3}, 258, kMember}, "s", EntityId{5}, "Agent::Status");
-    add(out, {EntityId{5}, 259}, U32{7});
-    add(out, {kDir, 258, kMember}, "o", EntityId{3}, "Kel::Dir");
-    add(out, {kSelf, kOrphanRelease}, EntityId{3});
-    add(out, {kDir, -258}, "o");
+    out.record({kSelf, kOrphan}, PayloadSection::kType, "Kel::Dir", PayloadSection::kName, "o",
+               PayloadSection::kId, EntityId{3});
+    out.record({EntityId{3}, 258, kMember}, "s", EntityId{5}, "Agent::Status");
+    out.record({EntityId{5}, 259}, U32{7});
+    out.record({kDir, 258, kMember}, "o", EntityId{3}, "Kel::Dir");
+    out.record({kSelf, kOrphanRelease}, EntityId{3});
+    out.record({kDir, -258}, "o");
   });
   with([](Out& out) {
     U32 request = 10;
     for (const U8 options :
          {U8{MountRequest::kWrite | MountRequest::kCreate}, U8{0}, U8{MountRequest::kWait}}) {
-      add(out, {kSelf, kMountRequest}, request++, "new/status", "Agent::Status", options);
+      out.record({kSelf, kMountRequest}, request++, "new/status", "Agent::Status", options);
     }
-    add(out, {EntityId{10}, 259}, U32{1});
+    out.record({EntityId{10}, 259}, U32{1});
   });
   with([](Out& out) {
-    add(out, {kDir, kWrapperId}, U16{8}, U16{0}, S32{258}, U32{0}, "w", EntityId{3}, "Kel::Dir");
-    add(out, {kTrack, 258}, EntityId{0});
+    out.record({kDir, kWrapperId}, U16{8}, U16{0}, S32{258}, U32{0}, "w", EntityId{3}, "Kel::Dir");
+    out.record({kTrack, 258}, EntityId{0});
   });
   return inputs;
 }

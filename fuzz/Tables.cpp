@@ -2,9 +2,11 @@
 //
 // An input names one of the statistics tables and one of the three, and lists the table's files.
 // The table's folder is emptied and they are written anew, so no file that is mapped is ever cut
-// short. Damage must be refused or reported; a reader and a shadow never raise it.
+// short. A reader or shadow may also attach to sound files first, and then find the input's bytes
+// written over them. Damage must be refused or reported; a reader and a shadow never raise it.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,23 +60,43 @@ bool safeName(std::string_view name) {
 
 std::filesystem::path folder() { return Dravo::runDir("tables") + "/" + kTable; }
 
+/// Calls `use(name, size, bytes)` for each file of `input` that has a safe name.
+template <class Use>
+void forEachFile(std::string_view input, Use use) {
+  while (!input.empty()) {
+    const std::string name(take(input, U8(take(input, 1)[0])));
+    const U32 size = std::min(takeU32(input), kMaxFileSize);
+    const std::string_view bytes = take(input, takeU32(input)).substr(0, size);
+    if (safeName(name)) use(folder() / name, size, bytes);
+  }
+}
+
 /// Empties the table's folder and writes the files of `input` into it as new files.
 void layFiles(std::string_view input) {
   std::error_code ignored;
   std::filesystem::remove_all(folder(), ignored);
   std::filesystem::create_directories(folder());
-  while (!input.empty()) {
-    const std::string name(take(input, U8(take(input, 1)[0])));
-    const U32 size = std::min(takeU32(input), kMaxFileSize);
-    const std::string_view bytes = take(input, takeU32(input)).substr(0, size);
-    if (!safeName(name)) continue;
+  forEachFile(input, [](const std::filesystem::path& path, U32 size, std::string_view bytes) {
     const Dravo::FileDescriptor file(
-        ::open((folder() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file) continue;
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file) return;
     check(::write(file.get(), bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
               ::ftruncate(file.get(), size) == 0,
           "cannot write a table file");
-  }
+  });
+}
+
+/// Writes the bytes of `input` over the start of the files of those names that are in place,
+/// within their length: what a map that is attached meets when its writer goes wrong.
+void scribble(std::string_view input) {
+  forEachFile(input, [](const std::filesystem::path& path, U32, std::string_view bytes) {
+    const Dravo::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat status;
+    if (!file || ::fstat(file.get(), &status) != 0) return;
+    const std::size_t count = std::min<std::size_t>(bytes.size(), status.st_size);
+    check(::pwrite(file.get(), bytes.data(), count, 0) == ssize_t(count),
+          "cannot write a table file");
+  });
 }
 
 template <class K, class V>
@@ -129,6 +151,32 @@ void meetAsWriter(std::string_view files) {
   }
 }
 
+template <class K, class V>
+const std::string& soundFiles();
+
+template <class K, class V>
+void meetAsAttachedReader(std::string_view files) {
+  layFiles(soundFiles<K, V>());
+  Map<K, V> reader(kTable);
+  reader.init(Pelko::MapDescriptor(Pelko::PelkoType::reader));
+  readAll(reader);
+  scribble(files);
+  readAll(reader);
+}
+
+template <class K, class V>
+void meetAsAttachedShadow(std::string_view files) {
+  layFiles(soundFiles<K, V>());
+  Map<K, V> shadow(kTable);
+  shadow.init(Pelko::MapDescriptor(Pelko::PelkoType::keyshadow));
+  for (int turn = 0; turn < kShadowTurns && Kel::eventLoop().runOnce(0); ++turn) {
+  }
+  scribble(files);
+  for (int turn = 0; turn < kShadowTurns && Kel::eventLoop().runOnce(0); ++turn) {
+  }
+  readAll(shadow);
+}
+
 using FwkKey = Agent::FwkStats::Key;
 using FwkEntry = Agent::FwkStats::StatsEntry;
 using HashMapKey = Agent::HashMapStats::Key;
@@ -139,7 +187,8 @@ using MountEntry = Agent::MountStats::EntityReads;
 /// By table and then by who meets the files.
 template <class K, class V>
 constexpr void (*kMeetings[])(std::string_view) = {meetAsReader<K, V>, meetAsShadow<K, V>,
-                                                   meetAsWriter<K, V>};
+                                                   meetAsWriter<K, V>, meetAsAttachedReader<K, V>,
+                                                   meetAsAttachedShadow<K, V>};
 using Meeting = void (*)(std::string_view);
 constexpr const Meeting* kTables[] = {kMeetings<FwkKey, FwkEntry>,
                                       kMeetings<HashMapKey, HashMapEntry>,
@@ -183,26 +232,51 @@ std::string filesOf(const std::vector<V>& values) {
   return input;
 }
 
-std::vector<std::string> seeds() {
+template <class V>
+std::vector<V> samples();
+
+template <>
+std::vector<FwkEntry> samples() {
   FwkEntry fwk;
   fwk.mountCompleteCountIs(3);
   fwk.setMaxActivityName("loop");
+  return {fwk};
+}
+
+template <>
+std::vector<HashMapEntry> samples() {
   std::vector<HashMapEntry> buckets;
   for (U32 type = 1; type <= 3; ++type) {
     buckets.emplace_back(HashMapKey(type * 977), type);
     buckets.back().typeNameIs("Kel::Dir");
   }
+  return buckets;
+}
+
+template <>
+std::vector<MountEntry> samples() {
   std::vector<MountEntry> reads;
   for (U64 key = 1; key <= 5; ++key) {
     reads.emplace_back(MountKey(key), true, key % 2, key * 10, 7);
     reads.back().entityFullNameIs("lab/status");
   }
-  const std::string files[] = {filesOf<FwkKey, FwkEntry>({fwk}),
-                               filesOf<HashMapKey, HashMapEntry>(buckets),
-                               filesOf<MountKey, MountEntry>(reads)};
+  return reads;
+}
+
+/// Those of a writer that has written the samples.
+template <class K, class V>
+const std::string& soundFiles() {
+  static const std::string files = filesOf<K, V>(samples<V>());
+  return files;
+}
+
+std::vector<std::string> seeds() {
+  const std::string* const files[] = {&soundFiles<FwkKey, FwkEntry>(),
+                                      &soundFiles<HashMapKey, HashMapEntry>(),
+                                      &soundFiles<MountKey, MountEntry>()};
   std::vector<std::string> inputs;
   for (U8 chosen = 0; chosen < kCases; ++chosen) {
-    inputs.push_back(static_cast<char>(chosen) + files[chosen % std::size(files)]);
+    inputs.push_back(static_cast<char>(chosen) + *files[chosen % std::size(files)]);
   }
   return inputs;
 }
