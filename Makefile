@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test sanitize bench lint format clean
+.PHONY: all demo test sanitize bench fuzz lint format clean
 
 # $(call build,PRESET[,TARGETS])
 define build
@@ -28,6 +28,16 @@ sanitize:
 bench:
 	$(call build,release,vantrel-bench)
 	build/release/bin/vantrel-bench build/bench.json
+
+# Each fuzz target for FUZZ_SECONDS in FUZZ_JOBS processes; see scripts/fuzz.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+
+fuzz:
+	@scripts/install-packages build fuzz
+	cmake --preset fuzz --log-level=WARNING
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 SOURCES = $(shell find $(wildcard src tests examples bench fuzz) -name '*.h' -o -name '*.cpp')
 

@@ -23,3 +23,9 @@ if(VANTREL_SANITIZE)
     -fsanitize=${VANTREL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${VANTREL_SANITIZE})
 endif()
+
+if(VANTREL_FUZZ)
+  # Coverage for libFuzzer everywhere; only the fuzz targets link its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
