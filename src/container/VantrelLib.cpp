@@ -80,6 +80,8 @@ constexpr argp_option standard_options[] = {
         "Unix Addr for PyServer to listen on."),
     row("nozeeko", kNoZeeko, nullptr, "Disable Zeeko counters within this Agent"),
 };
+// The count is exported as standard_options_len, whose value is fixed.
+static_assert(std::size(standard_options) == 18);
 
 struct ParseInput {
   AgentContainer& container;
