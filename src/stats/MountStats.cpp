@@ -1,9 +1,12 @@
 #include "stats/MountStats.h"
 
 #include "platform/Kel/Define.h"
+#include "platform/Kel/Trace.h"
 
 namespace Agent::MountStats {
 namespace {
+
+constinit Kel::TraceHandle traceHandle("AgentEntityUse");
 
 auto partsOf(const EntityReads& value) {
   const auto& [key, read, modified, size, mountPointHash, name] = value.kelFields();
@@ -40,7 +43,9 @@ Kel::String MountPointPelko::pelkoString() const {
 AgentEntityStats::AgentEntityStats(const Kel::Ptr<Orvel::EntityManager>&,
                                    const Kel::Ptr<KelPelko::EntityManager>&,
                                    const Kel::Ptr<const Kel::Clock>&, const Kel::String&) {
-  throw Kel::OpNotSupportedException("KELC_ENTITY_ACCESS_COUNTERS not available");
+  constexpr char kRefusal[] = "KELC_ENTITY_ACCESS_COUNTERS not available";
+  KEL_TRACE(traceHandle, 0, kRefusal);
+  throw Kel::OpNotSupportedException(kRefusal);
 }
 
 }  // namespace Agent::MountStats

@@ -190,8 +190,12 @@ TEST(StatsCollector, WithoutATableManagerThePassesHaveNothingToWriteAndGoOn) {
 TEST(StatsCollector, EntityUseIsRefusedButItsTablesWork) {
   using namespace Agent::MountStats;
   const auto manager = KelPelko::getEntityManager("sys", false);
-  EXPECT_THROW(AgentEntityStats::AgentEntityStatsIs(nullptr, manager, nullptr, "A"),
-               Kel::OpNotSupportedException);
+  {
+    const TraceCapture trace("AgentEntityUse/0");
+    EXPECT_THROW(AgentEntityStats::AgentEntityStatsIs(nullptr, manager, nullptr, "A"),
+                 Kel::OpNotSupportedException);
+    EXPECT_EQ(trace.count("KELC_ENTITY_ACCESS_COUNTERS not available"), 1) << trace.text();
+  }
 
   KelPelko::MountInfo info(KelPelko::KelPelkoType::writer);
   info.collectionInfoIs({"entityVal", 10});
