@@ -24,5 +24,3 @@ int TraceCapture::count(std::string_view part) const {
   for (std::size_t at = all.find(part); at != all.npos; at = all.find(part, at + 1)) ++found;
   return found;
 }
-
-void TraceCapture::clear() { EXPECT_TRUE(Dravo::writeFile(file_, "")); }

@@ -17,7 +17,6 @@ class TraceCapture {
   std::string text() const;
   /// How often `part` occurs in text().
   int count(std::string_view part) const;
-  void clear();
 
  private:
   TempDir folder_;
