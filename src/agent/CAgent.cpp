@@ -18,6 +18,7 @@
 #include "mount/AgentSockNameSm.h"
 #include "platform/AgentDirectory/Registration.h"
 #include "platform/Kel/Define.h"
+#include "platform/Pelko/Util.h"
 #include "plugin/AgentPluginLoader.h"
 #include "redundancy/SwitchoverGuardSm.h"
 #include "stats/AgentFwkStatsSm.h"
@@ -103,7 +104,7 @@ void CAgent::handleFlushEntityLogComplete() {
   AGENT_TRACE(5, "virtual void Vantrel::CAgent::handleFlushEntityLogComplete()");
 }
 
-bool CAgent::isPhysicalHardware() const { return !std::getenv("J8_CHROOT"); }
+bool CAgent::isPhysicalHardware() const { return Pelko::Util::runningOnPhysicalDut(); }
 
 bool CAgent::shouldWaitForActiveReady() const {
   return waitForActiveReady() && !entityManager()->local() && isSsoStandby(*redundancyStatus()) &&

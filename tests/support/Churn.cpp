@@ -22,8 +22,6 @@ using testing::AssertionSuccess;
 struct Note {
   U64 number : 63 = 0;
   U64 present : 1 = false;
-
-  bool operator==(const Note&) const = default;
 };
 
 /// The ledger's page for one key.

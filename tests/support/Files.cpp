@@ -9,9 +9,9 @@
 #include "base/Exception.h"
 #include "base/FileDescriptor.h"
 
-void patchWord(const std::string& path, U64 offset, U32 word) {
+void patchBytes(const std::string& path, U64 offset, const void* bytes, std::size_t size) {
   const Dravo::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (::pwrite(file.get(), &word, sizeof word, offset) != sizeof word) {
+  if (::pwrite(file.get(), bytes, size, offset) != static_cast<ssize_t>(size)) {
     Dravo::SystemException::throwException("cannot patch ", path);
   }
 }

@@ -4,12 +4,18 @@
 
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <string>
 
 #include "base/Types.h"
 
+/// Overwrites `size` bytes at `offset` of an existing file.
+void patchBytes(const std::string& path, U64 offset, const void* bytes, std::size_t size);
+
 /// Overwrites the 32-bit word at `offset` of an existing file.
-void patchWord(const std::string& path, U64 offset, U32 word);
+inline void patchWord(const std::string& path, U64 offset, U32 word) {
+  patchBytes(path, offset, &word, sizeof word);
+}
 
 /// The space that the file takes, which its holes do not.
 U64 allocatedBytes(const std::string& path);

@@ -41,4 +41,3 @@ std::vector<std::string> TraceCapture::messages(std::string_view handle, int lev
   return texts;
 }
 
-void TraceCapture::clear() { EXPECT_TRUE(Dravo::writeFile(file_, "")); }

@@ -20,7 +20,6 @@ class TraceCapture {
   int count(std::string_view part) const;
   /// The texts of the lines of one handle at one level, in order, without what frames them.
   std::vector<std::string> messages(std::string_view handle, int level) const;
-  void clear();
 
  private:
   TempDir folder_;

@@ -1,6 +1,5 @@
 // What a reader makes of files that the writer would never have written.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "support/Churn.h"
+#include "support/Files.h"
 #include "support/Loop.h"
 
 namespace {
@@ -34,7 +34,7 @@ class SmallTable {
   }
 
   void poke(const char* file, U64 offset, U32 word) const {
-    ASSERT_EQ(::pwrite(root_.openFile(file, O_RDWR).get(), &word, sizeof word, offset), 4);
+    patchWord(root_.pathOf(file), offset, word);
   }
   void pokeSlot(U32 slot, U64 field, U32 word) const {
     poke("slots", Pelko::SlotTable::fileSize(slot) + field, word);

@@ -2,7 +2,6 @@
 
 #include "Pelko/shadow/PelkoShadow.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "Pelko/shadow/ValueShadowStore.h"
 #include "Pelko/writer/PelkoWriter.h"
+#include "support/Files.h"
 #include "support/Loop.h"
 #include "support/Sample.h"
 
@@ -96,8 +96,7 @@ class PelkoShadowTest : public testing::Test, public ShadowOwner {
 
   template <class Word>
   void overwrite(const std::string& file, off_t offset, Word word) {
-    const Dravo::FileDescriptor fd = writer_->rootPath().openFile(file, O_WRONLY);
-    ASSERT_EQ(::pwrite(fd.get(), &word, sizeof word, offset), ssize_t{sizeof word});
+    patchBytes(writer_->rootPath().pathOf(file), offset, &word, sizeof word);
   }
 
   void collectionReadyIs(bool) override { hear("ready"); }

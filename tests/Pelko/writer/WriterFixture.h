@@ -12,6 +12,7 @@
 
 #include "Pelko/writer/PelkoWriter.h"
 #include "base/FileDescriptor.h"
+#include "support/Files.h"
 #include "support/Sample.h"
 
 namespace WriterTest {
@@ -86,8 +87,7 @@ inline U32 peek(const std::string& file, off_t offset) {
 }
 
 inline void poke(const std::string& file, off_t offset, U32 word) {
-  const Dravo::FileDescriptor fd(::open(pathOf(file).c_str(), O_WRONLY));
-  ASSERT_EQ(::pwrite(fd.get(), &word, sizeof word, offset), 4) << file;
+  patchWord(pathOf(file), offset, word);
 }
 
 constexpr off_t slotAt(U32 index) { return 216 + 24 * index; }
