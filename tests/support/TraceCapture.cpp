@@ -40,4 +40,3 @@ std::vector<std::string> TraceCapture::messages(std::string_view handle, int lev
   }
   return texts;
 }
-
