@@ -1,11 +1,11 @@
 #include "Process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
@@ -13,11 +13,29 @@
 #include "platform/Kel/EventLoop.h"
 
 namespace Bench {
-namespace {
 
-constexpr int kPollMs = 1;
+/// Gathers the process's output whenever the event loop finds it readable.
+class Process::Output final : private Dravo::Platform::FdEventHandler {
+ public:
+  explicit Output(Process& process)
+      : process_(process), watch_(Dravo::Platform::watchFd(process.output_, *this)) {}
 
-}  // namespace
+ private:
+  void readFdEvent(int fd) override {
+    char bytes[256];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got <= 0) {
+      process_.ended_ = true;
+      watch_->readInterestIs(false);
+      return;
+    }
+    process_.buffered_.append(bytes, static_cast<std::size_t>(got));
+  }
+
+  Process& process_;
+  Dravo::Platform::FdWatch watch_;
+};
 
 Process::Process(const std::vector<std::string>& commandLine,
                  const std::vector<std::string>& environment, bool piped) {
@@ -58,9 +76,11 @@ void Process::start(const std::function<void()>& child) {
   ::close(out[1]);
   input_ = in[1];
   output_ = out[0];
+  outputWatch_ = std::make_unique<Output>(*this);
 }
 
 Process::~Process() {
+  outputWatch_.reset();
   ::close(input_);
   ::close(output_);
   ::kill(pid_, SIGKILL);
@@ -77,15 +97,10 @@ std::string Process::readLine() {
       buffered_.erase(0, end + 1);
       return line;
     }
+    if (ended_) throw std::runtime_error("a benchmark process ended early");
     // This process's own tables may have to answer the other process meanwhile: a writer, for
-    // one, kicks its readers at the end of a turn.
-    Kel::eventLoop().runOnce(0);
-    pollfd ready{.fd = output_, .events = POLLIN, .revents = 0};
-    if (::poll(&ready, 1, kPollMs) == 0) continue;
-    char bytes[256];
-    const ssize_t got = ::read(output_, bytes, sizeof bytes);
-    if (got <= 0) throw std::runtime_error("a benchmark process ended early");
-    buffered_.append(bytes, static_cast<std::size_t>(got));
+    // one, kicks its readers at the end of a turn and hears their reports.
+    Kel::eventLoop().runOnce();
   }
 }
 

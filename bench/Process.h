@@ -6,8 +6,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/Scheduler.h"
 
 namespace Bench {
 
@@ -27,19 +30,23 @@ class Process {
   pid_t pid() const { return pid_; }
   void signal(int number) const;
   /// The next line of its output, without the newline; throws if it ends first. The event loop
-  /// runs meanwhile.
+  /// runs meanwhile, and waits for the line as it waits for anything else.
   std::string readLine();
   void writeLine(const std::string& line) const;
   /// Its resident set, in megabytes.
   double residentMb() const;
 
  private:
+  class Output;
+
   void start(const std::function<void()>& child);
 
   pid_t pid_ = -1;
   int input_ = -1;   // Its standard input.
   int output_ = -1;  // Its standard output.
   std::string buffered_;
+  bool ended_ = false;
+  std::unique_ptr<Output> outputWatch_;
 };
 
 /// This program, started again with a role's arguments.

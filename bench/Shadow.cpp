@@ -17,7 +17,8 @@ namespace {
 constexpr char kLatencyTable[] = "bench/latency";
 constexpr int kSamples = 200;
 
-/// Nanoseconds from writing the probe key to the shadow's callback, one write at a time.
+/// Nanoseconds from writing the probe key to the shadow's callback, one write at a time. Each write
+/// finds the shadow caught up and its report heard, as a writer whose changes are apart does.
 double shadowLatency() {
   Map table(kLatencyTable);
   Pelko::MapDescriptor descriptor(Pelko::PelkoType::writer, 1024);
@@ -30,6 +31,8 @@ double shadowLatency() {
   for (int i = 0; i < kSamples; ++i) {
     table.safeWrite(Entry(kProbeKey, nowNs()));
     samples.push_back(std::stod(shadow.readLine()));
+    // The shadow reports after its callback, so after the line.
+    await("the shadow's report", [&] { return table.quiesced(); });
   }
   table.cleanupAndDetach();
   return median(samples);
