@@ -333,6 +333,8 @@ bool StagesHelperBase::stageNotifyEnabled(const Kel::String& stage,
 }
 
 void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
+  // The hooks that follow may let go of this helper.
+  const Kel::Ptr<StagesHelperBase> alive = this;
   DRAVO_ASSERT(agentConfig() || agentStatus(), "neither agentConfig nor agentStatus is set");
   bool registered = agentConfig() && agentConfig()->eventConfig(stage);
   if (!registered && agentStatus()) {
@@ -347,6 +349,7 @@ void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
 
 void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
   STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage);
+  const Kel::Ptr<StagesHelperBase> alive = this;
   const auto directory = progressDir();
   if (!directory) return;
   std::vector<Kel::Name> instances;
@@ -358,6 +361,7 @@ void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
 
 Kel::Ptr<StagesSm> StagesHelperBase::stagesSmIs() {
   if (stagesSm()) return stagesSm();
+  const Kel::Ptr<StagesHelperBase> alive = this;
   DRAVO_ASSERT(!stagesSmUnderConstruction_, "stagesSmIs() while the stage machine is being made");
   stagesSmUnderConstruction_ = true;
   struct Built {
@@ -408,6 +412,7 @@ void StagesHelperBase::waitForStageProgressionComplete() {
   STAGE_TRACE("void Vantrel::StagesHelperBase::waitForStageProgressionComplete()",
               " for all instances");
   notifyProgressionCompleteIs(allStageInstance(), true);
+  const Kel::Ptr<StagesHelperBase> alive = this;
   std::vector<Kel::Name> complete;
   if (!completionStatusDirInitialized()) {
     STAGE_TRACE(" Executing deprecated path");

@@ -380,5 +380,14 @@ TEST_F(StagesHelperTest, AHookMayLetGoOfTheMachineWhileANewInstanceIsReported) {
   EXPECT_EQ(helper->stagesSm()->progress().size(), 2u);
 }
 
+TEST_F(StagesHelperTest, AHookMayLetGoOfTheHelperThatCallsIt) {
+  Kel::Ptr<StagesHelper> helper = newHelper();
+  agentConfig->eventConfigDel("Mount");
+  agent->onStage = [&](const Kel::String&, const Kel::Name&) { helper = nullptr; };
+  helper->waitForStage("Mount");
+  EXPECT_FALSE(helper);
+  EXPECT_THAT(agent->seen(), testing::Contains("stage Boot Mount a"));
+}
+
 }  // namespace
 }  // namespace Vantrel
