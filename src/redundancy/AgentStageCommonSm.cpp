@@ -74,6 +74,8 @@ void StagesSm::kelDoZombieReactors(bool zombie) {
 template <class R, class Entry>
 void StagesSm::reactorIs(Reactors<R>& reactors, const Kel::Ptr<const Entry>& entry) {
   if (!entry) Kel::throwRangeException("a stage machine's reactor needs an entry");
+  // A new reactor's first callbacks may lead the helper to let go of this machine.
+  const Kel::Ptr<StagesSm> alive = this;
   const Kel::Name name = entry->name();
   if (R* const held = reactors[name]) {
     held->entryIs(entry);
@@ -99,6 +101,7 @@ auto StagesSm::reactorDel(Reactors<R>& reactors, const Kel::Name& name) {
 
 template <class R, class Members>
 void StagesSm::sync(Reactors<R>& reactors, const Members& entries) {
+  const Kel::Ptr<StagesSm> alive = this;
   using Entry = std::remove_cvref_t<decltype(*std::declval<R&>().entry())>;
   std::vector<Kel::Ptr<const Entry>> present;
   for (const Entry* entry : entries) present.push_back(entry);
@@ -115,6 +118,7 @@ Kel::Ptr<const Stage::CompletionStatus> StagesSm::completionStatusDel(const Kel:
   return reactorDel(completionStatus_, name);
 }
 void StagesSm::completionStatusDelAll() {
+  const Kel::Ptr<StagesSm> alive = this;
   for (const Kel::Name& name : completionStatus_.names()) completionStatusDel(name);
 }
 
@@ -125,6 +129,7 @@ Kel::Ptr<const Stage::InstanceStatus> StagesSm::instStatusDel(const Kel::Name& n
   return reactorDel(instStatus_, name);
 }
 void StagesSm::instStatusDelAll() {
+  const Kel::Ptr<StagesSm> alive = this;
   for (const Kel::Name& name : instStatus_.names()) instStatusDel(name);
 }
 
@@ -135,6 +140,7 @@ Kel::Ptr<const Stage::Progress> StagesSm::progressDel(const Kel::Name& name) {
   return reactorDel(progress_, name);
 }
 void StagesSm::progressDelAll() {
+  const Kel::Ptr<StagesSm> alive = this;
   for (const Kel::Name& name : progress_.names()) progressDel(name);
 }
 
@@ -228,6 +234,8 @@ void StagesSm::KelProgress::handleStage() {
   STAGE_TRACE("void Vantrel::StagesSm::KelProgress::handleStage()");
   const auto watched = entry();
   if (!watched) return;
+  // The helper may let go of the machine, and so of this reactor, in any of the calls.
+  const Kel::Ptr<KelProgress> alive = this;
   std::vector<Kel::String> stages;
   for (auto at = watched->stage().begin(); at; ++at) stages.push_back(at->key);
   for (const Kel::String& stage : stages) handleStage(stage);
@@ -325,6 +333,8 @@ bool StagesHelperBase::stageNotifyEnabled(const Kel::String& stage,
 }
 
 void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
+  // The hooks that follow may let go of this helper.
+  const Kel::Ptr<StagesHelperBase> alive = this;
   DRAVO_ASSERT(agentConfig() || agentStatus(), "neither agentConfig nor agentStatus is set");
   bool registered = agentConfig() && agentConfig()->eventConfig(stage);
   if (!registered && agentStatus()) {
@@ -339,6 +349,7 @@ void StagesHelperBase::handleWaitForStage(const Kel::String& stage) {
 
 void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
   STAGE_TRACE("void Vantrel::StagesHelperBase::maybeDoStage(Kel::String, bool)", " stage=", stage);
+  const Kel::Ptr<StagesHelperBase> alive = this;
   const auto directory = progressDir();
   if (!directory) return;
   std::vector<Kel::Name> instances;
@@ -350,6 +361,7 @@ void StagesHelperBase::maybeDoStage(const Kel::String& stage, bool force) {
 
 Kel::Ptr<StagesSm> StagesHelperBase::stagesSmIs() {
   if (stagesSm()) return stagesSm();
+  const Kel::Ptr<StagesHelperBase> alive = this;
   DRAVO_ASSERT(!stagesSmUnderConstruction_, "stagesSmIs() while the stage machine is being made");
   stagesSmUnderConstruction_ = true;
   struct Built {
@@ -400,6 +412,7 @@ void StagesHelperBase::waitForStageProgressionComplete() {
   STAGE_TRACE("void Vantrel::StagesHelperBase::waitForStageProgressionComplete()",
               " for all instances");
   notifyProgressionCompleteIs(allStageInstance(), true);
+  const Kel::Ptr<StagesHelperBase> alive = this;
   std::vector<Kel::Name> complete;
   if (!completionStatusDirInitialized()) {
     STAGE_TRACE(" Executing deprecated path");

@@ -357,5 +357,37 @@ TEST(StagesHelperWithOrvel, AnAgentPerformsAndCompletesAStagePerInstance) {
   EXPECT_TRUE(runUntil([&] { return seen->complete().size() == 1; }));
 }
 
+TEST_F(StagesHelperTest, AHookMayLetGoOfTheMachineWhileANewInstanceIsReported) {
+  const auto helper = newHelper();
+  helper->waitForStage("Mount");
+  helper->waitForStage("Sync");
+  agent->seen();
+  agent->onStage = [&](const Kel::String&, const Kel::Name&) { helper->stagesSmDel(); };
+  const auto entry = Stage::progressFactory("c");
+  entry->stageIs("Mount", true);
+  entry->stageIs("Sync", true);
+  helper->stagesSm()->progressIs(entry);
+  EXPECT_FALSE(helper->stagesSm());
+  const std::vector<std::string> seen = agent->seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "instance c");
+  EXPECT_THAT(seen, testing::Contains("stage Boot Mount c"));
+
+  // A new machine follows the directory as it stands.
+  agent->onStage = nullptr;
+  helper->waitForStage("Mount");
+  ASSERT_TRUE(helper->stagesSm());
+  EXPECT_EQ(helper->stagesSm()->progress().size(), 2u);
+}
+
+TEST_F(StagesHelperTest, AHookMayLetGoOfTheHelperThatCallsIt) {
+  Kel::Ptr<StagesHelper> helper = newHelper();
+  agentConfig->eventConfigDel("Mount");
+  agent->onStage = [&](const Kel::String&, const Kel::Name&) { helper = nullptr; };
+  helper->waitForStage("Mount");
+  EXPECT_FALSE(helper);
+  EXPECT_THAT(agent->seen(), testing::Contains("stage Boot Mount a"));
+}
+
 }  // namespace
 }  // namespace Vantrel

@@ -43,7 +43,7 @@ bool CollectionAdapter::absorbsEcho(const void* key) {
 void CollectionAdapter::handleChange(const void* rawKey) {
   const Key key(Value(*attr_.keyType, rawKey));
   if (!fits(key)) return refuseUnfit(key);
-  if (owner_.maySendNow()) return serializeOrDelete(key);
+  if (owner_.maySendNow()) return sendEntry(key);
   if (dirtyKeys_.size() > kMaxFleetingKeys && !findSlot(key) && !holds(key)) {
     return dirtyKeys_.erase(key.encoded);
   }
@@ -59,6 +59,10 @@ void CollectionAdapter::refuseUnfit(const Key& key) const {
 
 void CollectionAdapter::serializeOrDelete(const Key& key) {
   if (!fits(key)) return reportTooLong(Dravo::concat("an entry of ", attr_.name));
+  sendEntry(key);
+}
+
+void CollectionAdapter::sendEntry(const Key& key) {
   if (holds(key)) {
     serialize(key);
   } else {

@@ -99,6 +99,8 @@ class CollectionAdapter : public AttrAdapter {
   /// Raises the range error for a key whose record would not fit, unless the key is absent.
   void refuseUnfit(const Key& key) const;
   void serializeOrDelete(const Key& key);
+  /// The same for a key whose record is known to fit.
+  void sendEntry(const Key& key);
   bool sendCopy();
   bool sendDirtyKeys();
   void deleteUnconfirmed();
