@@ -184,16 +184,20 @@ void StagesSm::kel_handleProgress(KelProgress* reactor) { reactor->handleProgres
 
 // The reactors on the entries.
 
+StagesHelperBase* StagesSm::EntryLink::ownerHelper() const {
+  return owner_ ? owner_->helper() : nullptr;
+}
+
 StagesSm::KelCompletionStatus::KelCompletionStatus(
     const Kel::Ptr<const Stage::CompletionStatus>& entry, StagesSm* owner)
-    : owner_(owner) {
+    : EntryLink(owner) {
   entryIs(entry);
 }
 
 void StagesSm::KelCompletionStatus::handleStageProgressionComplete() {
   STAGE_TRACE("void Vantrel::StagesSm::KelCompletionStatus::handleStageProgressionComplete()",
               " instanceName=", name());
-  StagesHelperBase* const helper = owner_ ? owner_->helper() : nullptr;
+  StagesHelperBase* const helper = ownerHelper();
   if (!helper) return;
   DRAVO_ASSERT(helper->completionStatusDirInitialized(),
                "a completion status changed, but the helper uses the instance statuses");
@@ -202,14 +206,14 @@ void StagesSm::KelCompletionStatus::handleStageProgressionComplete() {
 
 StagesSm::KelInstStatus::KelInstStatus(const Kel::Ptr<const Stage::InstanceStatus>& entry,
                                        StagesSm* owner)
-    : owner_(owner) {
+    : EntryLink(owner) {
   entryIs(entry);
 }
 
 void StagesSm::KelInstStatus::handleStageProgressionComplete() {
   STAGE_TRACE("void Vantrel::StagesSm::KelInstStatus::handleStageProgressionComplete()",
               " instanceName=", name());
-  StagesHelperBase* const helper = owner_ ? owner_->helper() : nullptr;
+  StagesHelperBase* const helper = ownerHelper();
   if (!helper) return;
   DRAVO_ASSERT(!helper->completionStatusDirInitialized(),
                "an instance status changed, but the helper uses the completion statuses");
@@ -217,7 +221,7 @@ void StagesSm::KelInstStatus::handleStageProgressionComplete() {
 }
 
 StagesSm::KelProgress::KelProgress(const Kel::Ptr<const Stage::Progress>& entry, StagesSm* owner)
-    : owner_(owner) {
+    : EntryLink(owner) {
   entryIs(entry);
   handleInitialized();
 }
@@ -225,7 +229,7 @@ StagesSm::KelProgress::KelProgress(const Kel::Ptr<const Stage::Progress>& entry,
 void StagesSm::KelProgress::handleInitialized() {
   STAGE_TRACE("void Vantrel::StagesSm::KelProgress::handleInitialized()", " instanceName=", name());
   initializedIs(true);
-  StagesHelperBase* const helper = owner_ ? owner_->helper() : nullptr;
+  StagesHelperBase* const helper = ownerHelper();
   if (helper) helper->handleStageInstance(name());
   handleStage();
 }
@@ -244,14 +248,14 @@ void StagesSm::KelProgress::handleStage() {
 void StagesSm::KelProgress::handleStage(const Kel::String& stage) {
   STAGE_TRACE("void Vantrel::StagesSm::KelProgress::handleStage(Kel::String)", " stage=", stage,
               " instanceName=", name());
-  StagesHelperBase* const helper = owner_ ? owner_->helper() : nullptr;
+  StagesHelperBase* const helper = ownerHelper();
   if (helper) helper->doStage(name(), stage);
 }
 
 void StagesSm::KelProgress::handleProgressDelete() {
   STAGE_TRACE("void Vantrel::StagesSm::KelProgress::handleProgressDelete()",
               " instanceName=", name());
-  StagesHelperBase* const helper = owner_ ? owner_->helper() : nullptr;
+  StagesHelperBase* const helper = ownerHelper();
   if (helper) helper->handleStageInstance(name());
 }
 

@@ -83,34 +83,39 @@ class StagesSm : public Kel::Reactor {
     std::map<Kel::Name, Kel::Ptr<R>> reactors_;
   };
 
-  class KelCompletionStatus : public Kel::Reactor {
+  /// What a reactor on an entry keeps of its machine: an uncounted link, cleared when the machine
+  /// ends.
+  class EntryLink {
+   public:
+    StagesSm* owner() const { return owner_; }
+    void ownerDel() { owner_ = nullptr; }
+
+   protected:
+    explicit EntryLink(StagesSm* owner) : owner_(owner) {}
+    /// The machine's helper, or null once either has ended.
+    StagesHelperBase* ownerHelper() const;
+
+    StagesSm* owner_;
+  };
+
+  class KelCompletionStatus : public Kel::Reactor, public EntryLink {
     KEL_REACTOR(KelCompletionStatus, VANTREL_STAGES_SM_KEL_COMPLETION_STATUS_ATTRS)
     KelCompletionStatus(const Kel::Ptr<const Stage::CompletionStatus>& entry, StagesSm* owner);
 
     /// The watched entry's name, or empty.
     Kel::Name name() const { return entry() ? entry()->name() : Kel::Name(); }
-    StagesSm* owner() const { return owner_; }
-    void ownerDel() { owner_ = nullptr; }
     void handleStageProgressionComplete();
-
-   private:
-    StagesSm* owner_;
   };
 
-  class KelInstStatus : public Kel::Reactor {
+  class KelInstStatus : public Kel::Reactor, public EntryLink {
     KEL_REACTOR(KelInstStatus, VANTREL_STAGES_SM_KEL_INST_STATUS_ATTRS)
     KelInstStatus(const Kel::Ptr<const Stage::InstanceStatus>& entry, StagesSm* owner);
 
     Kel::Name name() const { return entry() ? entry()->name() : Kel::Name(); }
-    StagesSm* owner() const { return owner_; }
-    void ownerDel() { owner_ = nullptr; }
     void handleStageProgressionComplete();
-
-   private:
-    StagesSm* owner_;
   };
 
-  class KelProgress : public Kel::Reactor {
+  class KelProgress : public Kel::Reactor, public EntryLink {
     KEL_REACTOR(KelProgress, VANTREL_STAGES_SM_KEL_PROGRESS_ATTRS)
     /// Tells the helper of the instance and of each of its stages.
     KelProgress(const Kel::Ptr<const Stage::Progress>& entry, StagesSm* owner);
@@ -118,17 +123,12 @@ class StagesSm : public Kel::Reactor {
     ~KelProgress() override { kelDoZombieReactors(true); }
 
     Kel::Name name() const { return entry() ? entry()->name() : Kel::Name(); }
-    StagesSm* owner() const { return owner_; }
-    void ownerDel() { owner_ = nullptr; }
     void handleInitialized();
     void handleStage();
     void handleStage(const Kel::String& stage);
     void handleProgressDelete();
     /// Reports the instance to the helper on every change of the mark.
     void kelDoZombieReactors(bool zombie) override;
-
-   private:
-    StagesSm* owner_;
   };
 
   KEL_REACTOR(StagesSm, VANTREL_STAGES_SM_ATTRS)
