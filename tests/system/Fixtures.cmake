@@ -15,3 +15,8 @@ add_executable(mode-agent ${CMAKE_CURRENT_LIST_DIR}/programs/ModeAgent.cpp)
 target_link_libraries(mode-agent PRIVATE vantrel)
 add_dependencies(${suite} mode-agent)
 target_compile_definitions(${suite} PRIVATE MODE_AGENT="$<TARGET_FILE:mode-agent>")
+
+add_executable(crash-agent ${CMAKE_CURRENT_LIST_DIR}/programs/CrashAgent.cpp)
+target_link_libraries(crash-agent PRIVATE vantrel)
+add_dependencies(${suite} crash-agent)
+target_compile_definitions(${suite} PRIVATE CRASH_AGENT="$<TARGET_FILE:crash-agent>")

@@ -5,16 +5,23 @@
 
 #include "base/Text.h"
 #include "base/Time.h"
+#include "platform/Kel/AttrLog/Connection.h"
 #include "platform/Kel/Define.h"
 #include "platform/Kel/EventLoop.h"
 
 namespace Kel {
 namespace {
 
-// Runs no destructors: the handler has left its objects in a state that nobody planned for.
+// How long the end waits for a state database that does not read.
+constexpr double kLastSendSeconds = 1;
+
+// Runs no destructors and no handlers: the handler has left its objects in a state that nobody
+// planned for. What the process has already written for the state database still goes, or else a
+// process that fails at every start would never be seen to start.
 [[noreturn]] void endProcess(const std::string& reason) {
   std::fprintf(stderr, "%sUnhandled %s\n", Dravo::timeStamp().c_str(), reason.c_str());
   std::fflush(nullptr);
+  NboAttrLog::Connection::sendQueuedBeforeEnd(kLastSendSeconds);
   std::_Exit(EXIT_FAILURE);
 }
 

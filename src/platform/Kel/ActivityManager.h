@@ -72,7 +72,8 @@ struct ActivityFacility {
 namespace System {
 
 /// Runs the event loop for the configured execution time, by default for ever. An exception that
-/// escapes a handler ends the process, with its text on standard error and status 1.
+/// escapes a handler ends the process, with its text on standard error and status 1, once what the
+/// process has written for the state database has been sent, or a second has gone by.
 void doRun();
 
 }  // namespace System

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Time.h"
 #include "runtime/Exception.h"
@@ -18,6 +19,13 @@ constexpr std::size_t kMaxPrintable = 400;
 
 bool isTransient(int error) { return error == EAGAIN || error == EINTR; }
 
+/// The open connections of the mounting role. Never destroyed, since connections may outlive the
+/// static objects.
+std::vector<Connection*>& mountingConnections() {
+  static auto* const connections = new std::vector<Connection*>;
+  return *connections;
+}
+
 }  // namespace
 
 Connection::Connection(Dravo::FileDescriptor socket, Role role, Owner& owner)
@@ -25,12 +33,15 @@ Connection::Connection(Dravo::FileDescriptor socket, Role role, Owner& owner)
       socket_(std::move(socket)),
       watch_(Dravo::Platform::watchFd(socket_.get(), *this)),
       flush_(Dravo::Platform::getCallbackControl(*this)),
-      demuxer_(role, [this] { handleOutput(); }) {}
+      demuxer_(role, [this] { handleOutput(); }) {
+  if (demuxer_.role() == Role::kMounting) mountingConnections().push_back(this);
+}
 
 Connection::~Connection() { close(); }
 
 void Connection::close() {
   if (!std::exchange(owner_, nullptr)) return;
+  std::erase(mountingConnections(), this);
   while (write() && demuxer_.hasFlowOuts()) demuxer_.serveFlowOuts();
   demuxer_.disableOutput();
   flush_->cancel();
@@ -164,6 +175,18 @@ void Connection::poll(double seconds) {
   constexpr double kLongestWait = 60;
   const int milliseconds = static_cast<int>(std::ceil(std::fmin(seconds, kLongestWait) * 1000));
   if (::poll(&interest, 1, milliseconds) > 0) readFdEvent(socket_.get());
+}
+
+void Connection::sendQueuedBeforeEnd(double seconds) {
+  const double deadline = Dravo::monotonicTime() + seconds;
+  for (Connection* const connection : mountingConnections()) {
+    while (!connection->write()) {
+      const double left = deadline - Dravo::monotonicTime();
+      if (left <= 0) return;
+      pollfd interest{connection->socket_.get(), POLLOUT, 0};
+      ::poll(&interest, 1, static_cast<int>(std::ceil(left * 1000)));
+    }
+  }
 }
 
 std::string printable(std::string_view text) {

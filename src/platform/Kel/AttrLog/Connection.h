@@ -46,6 +46,12 @@ class Connection final : public PtrInterface,
   /// Does the connection's work without the event loop, waiting for at most `seconds`.
   void poll(double seconds);
 
+  /// For a process that is about to end on an exception that nothing has handled: sends what the
+  /// open connections of the mounting role have in their outbound logs, waiting for at most
+  /// `seconds` in all for sockets that are full. Nothing is read, no flow-out is served and no one
+  /// is called, so the connections are of no further use.
+  static void sendQueuedBeforeEnd(double seconds);
+
  private:
   void readFdEvent(int fd) override;
   void writeFdEvent(int) override { flush(); }
