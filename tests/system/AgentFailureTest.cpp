@@ -31,9 +31,11 @@ TEST_F(AgentFailureTest, AStartThatThrowsIsCountedAndNamesItsProcess) {
     EXPECT_EQ(agent.wait(), 1);
     EXPECT_THAT(agent.output(), HasSubstr("Unhandled std::runtime_error: Crash cannot start\n"));
     const U32 pid = agent.pid();
-    ASSERT_TRUE(runUntil([&] { return status->pid() == pid && ping->pid() == pid; }))
-        << "start " << start << " is not recorded";
-    EXPECT_EQ(status->startCount(), start);
+    const auto recorded = [&] {
+      return status->pid() == pid && status->startCount() == start && ping->pid() == pid;
+    };
+    ASSERT_TRUE(runUntil(recorded)) << "start " << start << " is not recorded: pid "
+                                    << status->pid() << ", start count " << status->startCount();
     EXPECT_GT(status->startTime(), previousStart);
     previousStart = status->startTime();
   }
