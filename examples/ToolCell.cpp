@@ -7,30 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/Text.h"
+#include "Tool.h"
 #include "platform/Cell/Cell.h"
 #include "platform/Kel/EventLoop.h"
-#include "platform/Orvel/EntityManager.h"
-#include "platform/Orvel/Mounter.h"
 #include "platform/Redundancy/RedundancyStatus.h"
 
 namespace {
 
-template <class... Values>
-void say(const Values&... values) {
-  std::puts(Dravo::concat(values...).c_str());
-  std::fflush(stdout);
-}
-
-struct Mounted : Orvel::Mounter {
-  void doMountsComplete(Orvel::MountStatus status, const Kel::Ptr<Orvel::EntityManager>&) override {
-    done = true;
-    succeeded = status == Orvel::mountSuccess();
-  }
-
-  bool done = false;
-  bool succeeded = false;
-};
+using Tool::Mounted;
+using Tool::say;
 
 void show(U32 cell, const Redundancy::RedundancyStatus& status) {
   say("cell ", cell, ": ", status.protocol(), ", ", status.mode());

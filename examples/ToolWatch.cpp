@@ -8,33 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/Text.h"
+#include "Tool.h"
 #include "entities/AgentConfig.h"
 #include "entities/AgentStatus.h"
 #include "platform/Cell/Cell.h"
 #include "platform/Kel/EventLoop.h"
 #include "platform/Kel/System.h"
-#include "platform/Orvel/EntityManager.h"
-#include "platform/Orvel/Mounter.h"
 
 namespace {
 
-template <class... Values>
-void say(const Values&... values) {
-  std::puts(Dravo::concat(values...).c_str());
-  std::fflush(stdout);
-}
-
-/// Hears when its mount group has completed.
-struct Mounted : Orvel::Mounter {
-  void doMountsComplete(Orvel::MountStatus status, const Kel::Ptr<Orvel::EntityManager>&) override {
-    done = true;
-    succeeded = status == Orvel::mountSuccess();
-  }
-
-  bool done = false;
-  bool succeeded = false;
-};
+using Tool::Mounted;
+using Tool::say;
 
 /// Tells what changes in the agent's status, and pings the agent once it is ready.
 class StatusWatch : public Agent::Status::NotifieeConst {
