@@ -179,13 +179,30 @@ void Connection::poll(double seconds) {
 
 void Connection::sendQueuedBeforeEnd(double seconds) {
   const double deadline = Dravo::monotonicTime() + seconds;
-  for (Connection* const connection : mountingConnections()) {
-    while (!connection->write()) {
-      const double left = deadline - Dravo::monotonicTime();
-      if (left <= 0) return;
-      pollfd interest{connection->socket_.get(), POLLOUT, 0};
-      ::poll(&interest, 1, static_cast<int>(std::ceil(left * 1000)));
+  std::vector<pollfd> full;
+  for (;;) {
+    // Every connection is tried before anyone waits, so that a peer that does not read holds up
+    // only its own connection.
+    full.clear();
+    for (Connection* const connection : mountingConnections()) {
+      if (!connection->sendBeforeEnd()) full.push_back({connection->socket_.get(), POLLOUT, 0});
     }
+    const double left = deadline - Dravo::monotonicTime();
+    if (full.empty() || left <= 0) return;
+    ::poll(full.data(), full.size(), static_cast<int>(std::ceil(left * 1000)));
+  }
+}
+
+bool Connection::sendBeforeEnd() {
+  try {
+    while (write()) {
+      if (!demuxer_.hasFlowOuts()) return true;
+      demuxer_.serveFlowOuts();
+    }
+    return false;
+  } catch (...) {
+    // The process is ending anyway, on the exception that it could not handle.
+    return true;
   }
 }
 

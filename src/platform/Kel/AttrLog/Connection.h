@@ -47,12 +47,14 @@ class Connection final : public PtrInterface,
   void poll(double seconds);
 
   /// For a process that is about to end on an exception that nothing has handled: sends what the
-  /// open connections of the mounting role have in their outbound logs, waiting for at most
-  /// `seconds` in all for sockets that are full. Nothing is read, no flow-out is served and no one
-  /// is called, so the connections are of no further use.
+  /// open connections of the mounting role have written, in their outbound logs and in their
+  /// pending flow-outs, waiting for at most `seconds` in all for sockets that are full. Nothing is
+  /// read and no handler is called, so the connections are of no further use.
   static void sendQueuedBeforeEnd(double seconds);
 
  private:
+  /// One round of sendQueuedBeforeEnd(): false while the socket is full.
+  bool sendBeforeEnd();
   void readFdEvent(int fd) override;
   void writeFdEvent(int) override { flush(); }
   void callback() override;
