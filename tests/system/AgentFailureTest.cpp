@@ -88,7 +88,7 @@ TEST_F(AgentFailureTest, ADatabaseThatReadsNothingHoldsUpNoOtherDatabase) {
   OrvelProcess held({"--sysname", "lab"});
   const auto status = client.mount<Agent::Status>(Cell::path("agent/status/Bystander", 0), "rc");
   ChildProcess process([&] {
-    // The held database's connection is the first to be served.
+    // Of the two, the held database's connection is served first.
     OrvelClient heldClient("lab");
     const auto data = heldClient.mount<Agent::GlobalConfigDir>("test/data", "wc");
     OrvelClient liveClient;

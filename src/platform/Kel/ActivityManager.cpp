@@ -15,13 +15,17 @@ namespace {
 // How long the end waits for a state database that does not read.
 constexpr double kLastSendSeconds = 1;
 
-// Runs no destructors and no handlers: the handler has left its objects in a state that nobody
-// planned for. What the process has already written for the state database still goes, or else a
-// process that fails at every start would never be seen to start.
+// Calls no handlers and skips the exit's destructors: the handler has left its objects in a state
+// that nobody planned for. What the process has already written for the state database still goes,
+// or else a process that fails at every start would never be seen to start.
 [[noreturn]] void endProcess(const std::string& reason) {
   std::fprintf(stderr, "%sUnhandled %s\n", Dravo::timeStamp().c_str(), reason.c_str());
   std::fflush(nullptr);
-  NboAttrLog::Connection::sendQueuedBeforeEnd(kLastSendSeconds);
+  try {
+    NboAttrLog::Connection::sendQueuedBeforeEnd(kLastSendSeconds);
+  } catch (...) {
+    // Whatever has not gone by now is lost; the end stays the same.
+  }
   std::_Exit(EXIT_FAILURE);
 }
 

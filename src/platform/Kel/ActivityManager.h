@@ -73,7 +73,8 @@ namespace System {
 
 /// Runs the event loop for the configured execution time, by default for ever. An exception that
 /// escapes a handler ends the process, with its text on standard error and status 1, once what the
-/// process has written for the state database has been sent, or a second has gone by.
+/// process has written for the state database has been sent; a database that does not read holds
+/// the end up for about a second at most.
 void doRun();
 
 }  // namespace System

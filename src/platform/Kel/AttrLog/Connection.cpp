@@ -201,8 +201,9 @@ bool Connection::sendBeforeEnd() {
     }
     return false;
   } catch (...) {
-    // The process is ending anyway, on the exception that it could not handle.
-    return true;
+    // The process is ending anyway, on an exception that it could not handle: what the log holds
+    // still goes.
+    return write();
   }
 }
 
