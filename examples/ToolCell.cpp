@@ -9,12 +9,10 @@
 
 #include "Tool.h"
 #include "platform/Cell/Cell.h"
-#include "platform/Kel/EventLoop.h"
 #include "platform/Redundancy/RedundancyStatus.h"
 
 namespace {
 
-using Tool::Mounted;
 using Tool::say;
 
 void show(U32 cell, const Redundancy::RedundancyStatus& status) {
@@ -37,15 +35,8 @@ int main(int argc, char** argv) {
 
   // The database provides this entity for the cells 1 and 2, and for the cell that it runs on.
   const Kel::String path = Cell::path("redundancy/status", cell);
-  const auto mounted = Kel::allocate<Mounted>();
-  const auto group = database->getMountGroup(mounted);
-  group->doMount({path, "Redundancy::RedundancyStatus", change.empty() ? "r" : "w"});
-  group->doClose();
-  while (!mounted->done) Kel::eventLoop().runOnce();
-  if (!mounted->succeeded) {
-    say("cannot mount: ", database->getMountFailureDebugInfo());
-    return EXIT_FAILURE;
-  }
+  const Orvel::Mount mount{path, "Redundancy::RedundancyStatus", change.empty() ? "r" : "w"};
+  if (!Tool::mountAll(database, {mount})) return EXIT_FAILURE;
   const auto status = database->getEntity<Redundancy::RedundancyStatus>(path);
   show(cell, *status);
   if (change.empty()) return EXIT_SUCCESS;

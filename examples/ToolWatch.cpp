@@ -17,7 +17,6 @@
 
 namespace {
 
-using Tool::Mounted;
 using Tool::say;
 
 /// Tells what changes in the agent's status, and pings the agent once it is ready.
@@ -87,17 +86,10 @@ int main(int argc, char** argv) {
   const Kel::String statusPath = Cell::path("agent/status/" + agent);
   const Kel::String requestPath = Cell::path("agent/pingRequest");
   const Kel::String responsePath = Cell::path("agent/pingResponse/" + agent);
-  const auto mounted = Kel::allocate<Mounted>();
-  const auto group = database->getMountGroup(mounted);
-  group->doMount({statusPath, "Agent::Status", "rc"});
-  group->doMount({requestPath, "Agent::PingRequest", "w"});
-  group->doMount({responsePath, "Agent::PingResponse", "rc"});
-  group->doClose();
-  while (!mounted->done) Kel::eventLoop().runOnce();
-  if (!mounted->succeeded) {
-    say("cannot mount: ", database->getMountFailureDebugInfo());
-    return EXIT_FAILURE;
-  }
+  const bool mounted = Tool::mountAll(database, {{statusPath, "Agent::Status", "rc"},
+                                                 {requestPath, "Agent::PingRequest", "w"},
+                                                 {responsePath, "Agent::PingResponse", "rc"}});
+  if (!mounted) return EXIT_FAILURE;
 
   const auto status = database->getEntity<Agent::Status>(statusPath);
   PingWatch pings(database->getEntity<Agent::PingResponse>(responsePath));
